@@ -1,0 +1,29 @@
+// One mark of the live table's scoreboard as the data server sends it, and the rule that
+// turns a mark into a hand result.
+#pragma once
+
+#include <QString>
+#include <nlohmann/json_fwd.hpp>
+#include <stdexcept>
+
+// A present member of a mark that is not a JSON string. It fails the whole poll.
+class MarkTypeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SVGData {
+    QString dataX;
+    QString dataY;
+    QString type = QStringLiteral("Unknown");
+    QString text;
+
+    // Missing or null members take the defaults above; any other non-string value throws
+    // MarkTypeError, as does an element that is not an object.
+    static SVGData fromJson(const nlohmann::ordered_json& json);
+
+    friend bool operator==(const SVGData&, const SVGData&) = default;
+};
+
+// The letter in `text` wins over the word in `type`; anything unreadable is "Unknown".
+QString mapSvgDataToOutcome(const SVGData& mark);

@@ -1,0 +1,168 @@
+#include "services/api_service.h"
+
+#include <QNetworkReply>
+#include <nlohmann/json.hpp>
+
+#include "config/environment.h"
+#include "models/local_time.h"
+#include "platform/console.h"
+#include "platform/keychain_credential_store.h"
+#include "services/failures.h"
+#include "services/http.h"
+
+namespace {
+
+std::unique_ptr<ApiService> defaultInstance() {
+    return std::make_unique<ApiService>(ApiService::Endpoints::fromEnvironment(),
+                                        std::make_shared<KeychainCredentialStore>());
+}
+
+ApiService::Factory& instanceFactory() {
+    static ApiService::Factory factory = defaultInstance;
+    return factory;
+}
+
+// The process-wide instance. A plain pointer on purpose: a static owner would destroy the
+// network manager after the application object, which Qt does not allow.
+ApiService*& instance() {
+    static ApiService* slot = nullptr;
+    return slot;
+}
+
+class NotAnObjectError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+nlohmann::ordered_json parseObject(const QString& text) {
+    auto json = nlohmann::ordered_json::parse(text.toStdString());
+    if (!json.is_object()) {
+        throw NotAnObjectError(std::string("the answer is not a JSON object but ") +
+                               json.type_name());
+    }
+    return json;
+}
+
+}  // namespace
+
+ApiService::Endpoints ApiService::Endpoints::fromEnvironment() {
+    return {Environment::loginServerUrl(), Environment::dataServerUrl(), Environment::dataApiKey()};
+}
+
+ApiService::ApiService(Endpoints endpoints, std::shared_ptr<CredentialStore> credentials,
+                       QObject* parent)
+    : QObject(parent), endpoints_(std::move(endpoints)), credentials_(std::move(credentials)) {}
+
+QCoro::Task<ApiService*> ApiService::getInstance() {
+    if (instance()) {
+        co_return instance();
+    }
+    instance() = instanceFactory()().release();
+    ApiService* created = instance();
+    co_await created->_loadToken();
+    co_return created;
+}
+
+void ApiService::setInstanceFactory(Factory factory) {
+    instanceFactory() = std::move(factory);
+}
+
+void ApiService::resetInstance() {
+    delete instance();
+    instance() = nullptr;
+}
+
+QCoro::Task<> ApiService::_loadToken() {
+    try {
+        token_ = co_await credentials_->read(QString::fromLatin1(tokenName));
+        consoleLine(token_ ? QStringLiteral("[API] 저장된 토큰을 불러왔습니다")
+                           : QStringLiteral("[API] 저장된 토큰이 없습니다"));
+    } catch (const CredentialStoreError& e) {
+        consoleLine(QStringLiteral("[API] 저장된 토큰을 불러오지 못했습니다: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> ApiService::_saveToken(QString token) {
+    token_ = token;
+    try {
+        co_await credentials_->write(QString::fromLatin1(tokenName), token);
+        consoleLine(QStringLiteral("[API] 토큰을 저장했습니다"));
+    } catch (const CredentialStoreError& e) {
+        // Without a credential storage the session still works; the token stays in memory.
+        consoleLine(QStringLiteral("[API] 토큰을 저장하지 못했습니다 (메모리에만 보관): ") +
+                    failureText(e));
+    }
+}
+
+QCoro::Task<> ApiService::removeStoredToken() {
+    try {
+        co_await credentials_->remove(QString::fromLatin1(tokenName));
+        consoleLine(QStringLiteral("[API] 저장된 토큰을 삭제했습니다"));
+    } catch (const CredentialStoreError& e) {
+        consoleLine(QStringLiteral("[API] 저장된 토큰을 삭제하지 못했습니다: ") + failureText(e));
+    }
+}
+
+QCoro::Task<LoginResult> ApiService::login(QString username, QString password) {
+    const QString address = endpoints_.loginServerUrl + QStringLiteral("/api/login");
+    consoleLine(QStringLiteral("[API] 로그인 요청 URL: ") + address);
+
+    QNetworkRequest request = makeRequest(address);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json; charset=utf-8");
+    const nlohmann::ordered_json body{{"username", username.toStdString()},
+                                      {"password", password.toStdString()}};
+    const HttpAnswer answer =
+        co_await awaitAnswer(network_.post(request, QByteArray::fromStdString(body.dump())));
+    const QString text = decodeBody(answer.body, answer.contentType);
+
+    switch (answer.statusCode) {
+        case 200: {
+            const auto json = parseObject(text);
+            const auto token = json.at("token").get<std::string>();
+            co_await _saveToken(QString::fromStdString(token));
+            co_return LoginResult{QStringLiteral("success"), QString::fromStdString(token), {}};
+        }
+        case 401:
+            throw ApiException(QStringLiteral("잘못된 자격 증명입니다."));
+        case 403:
+            throw ApiException(QStringLiteral("비활성화되었거나 만료된 계정입니다."));
+        default:
+            throw ApiException(QStringLiteral("서버 오류: ") + text);
+    }
+}
+
+QCoro::Task<QString> ApiService::getTelegramId() {
+    const QString address = endpoints_.loginServerUrl + QStringLiteral("/api/telegram-id");
+    consoleLine(QStringLiteral("[API] Telegram ID 요청 URL: ") + address);
+    try {
+        const HttpAnswer answer = co_await awaitAnswer(network_.get(makeRequest(address)));
+        if (answer.statusCode != 200) {
+            throw ApiException(QStringLiteral("Telegram ID를 가져오지 못했습니다. 상태 코드: ") +
+                               QString::number(answer.statusCode));
+        }
+        const QString text = decodeBody(answer.body, answer.contentType);
+        consoleLine(QStringLiteral("[API] Telegram ID 응답 내용: ") + text);
+        const auto json = parseObject(text);
+        if (!json.contains("telegram_id")) {
+            throw ApiException(QStringLiteral("응답에 \"telegram_id\" 키가 없습니다."));
+        }
+        co_return QString::fromStdString(json.at("telegram_id").get<std::string>());
+    } catch (const std::exception& e) {
+        consoleLine(QStringLiteral("[API Error] Telegram ID 가져오기 실패: ") + failureText(e));
+    }
+    throw ApiException(QStringLiteral("Telegram ID를 가져오는 중 오류가 발생했습니다."));
+}
+
+QCoro::Task<> ApiService::logout() {
+    consoleLine(QStringLiteral("[LOGOUT] ApiService.logout() 호출됨 - ") +
+                formatLocalTimestamp(currentTimestamp(), QLatin1Char(' ')));
+    token_.reset();
+    co_await removeStoredToken();
+}
+
+QCoro::Task<ApiResponse> ApiService::fetchSvgData() {
+    QNetworkRequest request = makeRequest(endpoints_.dataServerUrl + QStringLiteral("/api/svgdata"));
+    request.setRawHeader("X-API-Key", endpoints_.dataApiKey.toUtf8());
+    const HttpAnswer answer = co_await awaitAnswer(network_.get(request));
+    co_return ApiResponse{answer.statusCode, decodeBody(answer.body, answer.contentType)};
+}

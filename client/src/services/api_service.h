@@ -1,0 +1,73 @@
+// The client of the login and data server: sign-in with the session token kept in the
+// credential storage, sign-out, the support contact, and the scoreboard marks.
+#pragma once
+
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "models/api_response.h"
+#include "platform/credential_store.h"
+
+struct LoginResult {
+    QString status;
+    QString token;
+    std::optional<QString> message;
+};
+
+class ApiService : public QObject {
+    Q_OBJECT
+
+public:
+    // Where the service talks to; base addresses have no trailing slash.
+    struct Endpoints {
+        QString loginServerUrl;
+        QString dataServerUrl;
+        QString dataApiKey;
+
+        static Endpoints fromEnvironment();
+    };
+
+    ApiService(Endpoints endpoints, std::shared_ptr<CredentialStore> credentials,
+               QObject* parent = nullptr);
+
+    // The one instance of the process. The first call creates it, publishes it at once and
+    // completes after the stored token has been loaded; later calls complete at once.
+    static QCoro::Task<ApiService*> getInstance();
+
+    // How the first getInstance call builds the instance. By default: the build settings and
+    // the system keychain. Tests hand in loopback endpoints and their own store.
+    using Factory = std::function<std::unique_ptr<ApiService>()>;
+    static void setInstanceFactory(Factory factory);
+    // Forgets the instance so that the next getInstance builds a new one.
+    static void resetInstance();
+
+    const std::optional<QString>& token() const { return token_; }
+    const Endpoints& endpoints() const { return endpoints_; }
+    QNetworkAccessManager& network() { return network_; }
+
+    // Throws ApiException on 401, 403 and any other non-200 status; transport and JSON
+    // failures reach the caller as they are.
+    QCoro::Task<LoginResult> login(QString username, QString password);
+    // Any failure becomes ApiException("Telegram ID를 가져오는 중 오류가 발생했습니다.").
+    QCoro::Task<QString> getTelegramId();
+    QCoro::Task<> logout();
+    // Never throws for a status; transport failures reach the caller.
+    QCoro::Task<ApiResponse> fetchSvgData();
+
+    static constexpr const char* tokenName = "jwt_token";
+
+private:
+    QCoro::Task<> _loadToken();
+    QCoro::Task<> _saveToken(QString token);
+    QCoro::Task<> removeStoredToken();
+
+    Endpoints endpoints_;
+    std::shared_ptr<CredentialStore> credentials_;
+    QNetworkAccessManager network_;
+    std::optional<QString> token_;
+};

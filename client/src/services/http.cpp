@@ -1,0 +1,72 @@
+#include "services/http.h"
+
+#include <QCoroNetworkReply>
+#include <QLoggingCategory>
+#include <QNetworkReply>
+#include <QStringDecoder>
+#include <memory>
+
+#include "services/failures.h"
+
+Q_LOGGING_CATEGORY(lcHttp, "obrix.http")
+
+QNetworkRequest makeRequest(const QString& address) {
+    QNetworkRequest request{QUrl(address)};
+    request.setTransferTimeout(static_cast<int>(kRequestTimeout.count()));
+    return request;
+}
+
+QCoro::Task<HttpAnswer> awaitAnswer(QNetworkReply* rawReply) {
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        rawReply, [](QNetworkReply* r) { r->deleteLater(); });
+    co_await reply.get();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A reply cut off mid-body still carries the status of its header; only a complete body
+    // counts as an answer.
+    const bool cutOff = reply->error() == QNetworkReply::RemoteHostClosedError ||
+                        reply->error() == QNetworkReply::OperationCanceledError ||
+                        reply->error() == QNetworkReply::TimeoutError;
+    if (!status.isValid() || cutOff) {
+        throw TransportError(reply->errorString().toStdString());
+    }
+    co_return HttpAnswer{
+        .statusCode = status.toInt(),
+        .body = reply->readAll(),
+        .contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
+    };
+}
+
+namespace {
+
+QByteArray charsetOf(const QByteArray& contentType) {
+    for (const QByteArray& part : contentType.split(';')) {
+        const QByteArray trimmed = part.trimmed();
+        if (trimmed.toLower().startsWith("charset=")) {
+            QByteArray value = trimmed.mid(8).trimmed();
+            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) {
+                value = value.mid(1, value.size() - 2);
+            }
+            return value;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+QString decodeBody(const QByteArray& body, const QByteArray& contentType) {
+    const QByteArray charset = charsetOf(contentType);
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid()) {
+            QString text = decoder.decode(body);
+            if (decoder.hasError()) {
+                throw BodyDecodeError("the body is not valid " + charset.toStdString());
+            }
+            return text;
+        }
+        qCInfo(lcHttp) << "unknown charset" << charset << "- reading the body as ISO-8859-1";
+    }
+    return QString::fromLatin1(body);
+}

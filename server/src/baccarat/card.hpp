@@ -1,0 +1,26 @@
+// Playing cards as baccarat sees them: only the rank counts, suits never change a hand.
+// Point values and the burn count of a card live here so that rules and shoe agree on them.
+#pragma once
+
+#include <cstdint>
+
+namespace obrix::baccarat {
+
+// Rank 1 is the ace, 11 to 13 are jack, queen and king.
+struct Card {
+    std::uint8_t rank = 1;
+
+    friend bool operator==(Card, Card) = default;
+};
+
+inline constexpr int kRanksPerSuit = 13;
+inline constexpr int kCardsPerDeck = 52;
+
+// Tens and faces count nothing; the ace counts one.
+constexpr int point_value(Card card) { return card.rank >= 10 ? 0 : card.rank; }
+
+// The usual burn rule: the first card turned decides how many more are burned, and a ten or a
+// face burns ten even though it counts nothing in a hand.
+constexpr int burn_count(Card card) { return card.rank >= 10 ? 10 : card.rank; }
+
+}  // namespace obrix::baccarat
