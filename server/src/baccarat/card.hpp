@@ -17,10 +17,14 @@ inline constexpr int kRanksPerSuit = 13;
 inline constexpr int kCardsPerDeck = 52;
 
 // Tens and faces count nothing; the ace counts one.
-constexpr int point_value(Card card) { return card.rank >= 10 ? 0 : card.rank; }
+constexpr int point_value(Card card) {
+    return card.rank >= 10 ? 0 : card.rank;
+}
 
 // The usual burn rule: the first card turned decides how many more are burned, and a ten or a
 // face burns ten even though it counts nothing in a hand.
-constexpr int burn_count(Card card) { return card.rank >= 10 ? 10 : card.rank; }
+constexpr int burn_count(Card card) {
+    return card.rank >= 10 ? 10 : card.rank;
+}
 
 }  // namespace obrix::baccarat

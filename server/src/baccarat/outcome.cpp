@@ -26,6 +26,8 @@ std::string_view outcome_letter(Outcome outcome) {
     return "T";
 }
 
-std::string_view side_word(Side side) { return outcome_word(to_outcome(side)); }
+std::string_view side_word(Side side) {
+    return outcome_word(to_outcome(side));
+}
 
 }  // namespace obrix::baccarat

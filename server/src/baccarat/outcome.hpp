@@ -17,7 +17,9 @@ std::string_view outcome_word(Outcome outcome);
 std::string_view outcome_letter(Outcome outcome);
 std::string_view side_word(Side side);
 
-constexpr Side opposite(Side side) { return side == Side::Player ? Side::Banker : Side::Player; }
+constexpr Side opposite(Side side) {
+    return side == Side::Player ? Side::Banker : Side::Player;
+}
 constexpr Outcome to_outcome(Side side) {
     return side == Side::Player ? Outcome::Player : Outcome::Banker;
 }

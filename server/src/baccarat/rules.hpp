@@ -12,12 +12,18 @@
 
 namespace obrix::baccarat {
 
-constexpr int add_points(int total, Card card) { return (total + point_value(card)) % 10; }
+constexpr int add_points(int total, Card card) {
+    return (total + point_value(card)) % 10;
+}
 
 // An eight or nine on the first two cards of either side ends the hand at once.
-constexpr bool is_natural(int two_card_total) { return two_card_total >= 8; }
+constexpr bool is_natural(int two_card_total) {
+    return two_card_total >= 8;
+}
 
-constexpr bool player_draws(int player_total) { return player_total <= 5; }
+constexpr bool player_draws(int player_total) {
+    return player_total <= 5;
+}
 
 // Banker's rule depends on the value of Player's third card, or on none when Player stood.
 constexpr bool banker_draws(int banker_total, std::optional<int> player_third_value) {

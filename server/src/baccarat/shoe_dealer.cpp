@@ -5,7 +5,9 @@
 
 namespace obrix::baccarat {
 
-ShoeDealer::ShoeDealer(Shoe shoe) : shoe_(std::move(shoe)) { burned_ = shoe_.burn(); }
+ShoeDealer::ShoeDealer(Shoe shoe) : shoe_(std::move(shoe)) {
+    burned_ = shoe_.burn();
+}
 
 Hand ShoeDealer::deal() {
     if (finished()) {

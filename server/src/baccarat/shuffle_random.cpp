@@ -27,8 +27,7 @@ ShuffleRandom ShuffleRandom::from_seed(std::uint64_t seed) {
     // Hashing spreads a small number over the whole key, so seeds 1 and 2 share nothing.
     static constexpr unsigned char kContext[] = "obrix shuffle seed";
     Key key{};
-    crypto_generichash(key.data(), key.size(), bytes, sizeof bytes, kContext,
-                       sizeof kContext - 1);
+    crypto_generichash(key.data(), key.size(), bytes, sizeof bytes, kContext, sizeof kContext - 1);
     return ShuffleRandom(key);
 }
 
