@@ -1,0 +1,193 @@
+#include "widgets/big_road.h"
+
+#include <QEasingCurve>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/animated_theme.h"
+#include "app/theme.h"
+#include "widgets/big_road_band.h"
+#include "widgets/big_road_grid.h"
+
+namespace {
+
+constexpr int kOuterMargin = 4;
+constexpr int kPadding = 6;
+constexpr int kTitleGap = 6;
+constexpr qreal kCornerRadius = 8;
+constexpr int kScrollBarThickness = 8;
+constexpr qreal kShadowBlur = 3;
+const QPointF kShadowOffset(1, 1);
+
+// The usual "ease-out" curve: fast at the start, settling gently on the newest column.
+QEasingCurve easeOut() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+QString scrollBarStyle(const Theme& theme) {
+    const QColor thumb = withOpacity(theme.text, theme.isDark ? 0.45 : 0.35);
+    return QStringLiteral(
+               "QScrollBar:horizontal { height: %1px; background: transparent; margin: 2px 0 0 0; }"
+               "QScrollBar::handle:horizontal { background: %2; border-radius: 3px;"
+               " min-width: 24px; }"
+               "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+               "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal"
+               " { background: none; }")
+        .arg(kScrollBarThickness)
+        .arg(thumb.name(QColor::HexArgb));
+}
+
+void paintCard(QPainter& painter, const QRectF& card, const Theme& theme) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A soft shadow: concentric layers fading outwards stand in for the blur.
+    const QColor shadow = withOpacity(theme.shadow, 0.10);
+    const int layers = int(kShadowBlur);
+    painter.setPen(Qt::NoPen);
+    for (int layer = layers; layer >= 1; --layer) {
+        QColor color = shadow;
+        color.setAlphaF(shadow.alphaF() / layers);
+        painter.setBrush(color);
+        const qreal grow = layer;
+        painter.drawRoundedRect(card.translated(kShadowOffset).adjusted(-grow, -grow, grow, grow),
+                                kCornerRadius + grow, kCornerRadius + grow);
+    }
+    painter.setBrush(theme.card);
+    painter.setPen(QPen(withOpacity(theme.divider, 0.50), 1));
+    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+}
+
+}  // namespace
+
+BigRoad::BigRoad(const AnimatedTheme& theme, QWidget* parent)
+    : QWidget(parent),
+      theme_(theme),
+      emptyLabel_(new QLabel(QStringLiteral("결과 데이터가 없습니다."), this)),
+      card_(new QWidget(this)),
+      title_(new QLabel(QStringLiteral("대길표"), card_)),
+      scrollArea_(new QScrollArea(card_)),
+      band_(new BigRoadBand(theme, scrollArea_)) {
+    emptyLabel_->setAlignment(Qt::AlignCenter);
+    emptyLabel_->setFixedHeight(kEmptyHeight);
+
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea_->setWidgetResizable(false);
+    scrollArea_->viewport()->setAutoFillBackground(false);
+    scrollArea_->setAutoFillBackground(false);
+    scrollArea_->setWidget(band_);
+    scrollArea_->setMinimumWidth(0);
+
+    auto* cardLayout = new QVBoxLayout(card_);
+    cardLayout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    cardLayout->setSpacing(kTitleGap);
+    cardLayout->addWidget(title_, 0, Qt::AlignLeft);
+    cardLayout->addWidget(scrollArea_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(emptyLabel_);
+    layout->addWidget(card_);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    scrollAnimation_.setTargetObject(scrollArea_->horizontalScrollBar());
+    scrollAnimation_.setPropertyName("value");
+    scrollAnimation_.setDuration(kScrollDurationMs);
+    scrollAnimation_.setEasingCurve(easeOut());
+
+    connect(&theme_, &AnimatedTheme::changed, this, &BigRoad::applyTheme);
+    applyTheme();
+    refresh();
+}
+
+BigRoad::~BigRoad() {
+    scrollAnimation_.stop();
+}
+
+void BigRoad::setResults(const QList<BaccaratResult>& results) {
+    if (big_road::_areResultsEqual(results_, results)) {
+        return;
+    }
+    results_ = results;
+    refresh();
+    requestScrollAfterFrame();
+}
+
+void BigRoad::setCellSize(qreal cellSize) {
+    if (qFuzzyCompare(cellSize_, cellSize)) {
+        return;
+    }
+    cellSize_ = cellSize;
+    refresh();
+    requestScrollAfterFrame();
+}
+
+void BigRoad::refresh() {
+    const bool empty = results_.isEmpty();
+    emptyLabel_->setVisible(empty);
+    card_->setVisible(!empty);
+    layout()->setContentsMargins(0, empty ? 0 : kOuterMargin, 0, empty ? 0 : kOuterMargin);
+
+    band_->setContent(results_, cellSize_);
+    scrollArea_->setFixedHeight(band_->height() +
+                                scrollArea_->horizontalScrollBar()->sizeHint().height());
+    update();
+}
+
+void BigRoad::requestScrollAfterFrame() {
+    scrollPending_ = true;
+    update();
+}
+
+void BigRoad::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!results_.isEmpty()) {
+        paintCard(painter, QRectF(card_->geometry()), theme_.current());
+    }
+    if (scrollPending_) {
+        // This frame shows the new results; scrolling waits until it is out, when the band's
+        // new width has reached the scroll bar's range.
+        scrollPending_ = false;
+        QTimer::singleShot(0, this, &BigRoad::_scrollToLatest);
+    }
+}
+
+void BigRoad::_scrollToLatest() {
+    if (results_.isEmpty() || !scrollArea_->isVisible()) {
+        return;
+    }
+    const int columns = big_road::usedColumnCount(big_road::_buildBigRoadGrid(results_));
+    const qreal target = big_road::scrollTargetForLatest(columns, cellSize_, window()->width());
+    QScrollBar* bar = scrollArea_->horizontalScrollBar();
+    scrollAnimation_.stop();
+    scrollAnimation_.setStartValue(bar->value());
+    scrollAnimation_.setEndValue(std::clamp(qRound(target), bar->minimum(), bar->maximum()));
+    scrollAnimation_.start();
+}
+
+void BigRoad::applyTheme() {
+    const Theme& theme = theme_.current();
+
+    const TextStyle titleStyle = theme.labelLarge.withWeight(QFont::Bold);
+    title_->setFont(titleStyle.font());
+    QPalette titlePalette = title_->palette();
+    titlePalette.setColor(QPalette::WindowText, titleStyle.color);
+    title_->setPalette(titlePalette);
+
+    emptyLabel_->setFont(theme.bodyMedium.font());
+    QPalette emptyPalette = emptyLabel_->palette();
+    emptyPalette.setColor(QPalette::WindowText, theme.bodyMedium.color);
+    emptyLabel_->setPalette(emptyPalette);
+
+    scrollArea_->horizontalScrollBar()->setStyleSheet(scrollBarStyle(theme));
+    update();
+    band_->update();
+}

@@ -1,0 +1,100 @@
+#include "widgets/chart_data.h"
+
+#include "models/outcome.h"
+
+namespace chart_data {
+
+namespace {
+
+const QString kPlayer = Outcome::player.toString();
+const QString kBanker = Outcome::banker.toString();
+
+int countOf(const StreakTable& table, int length) {
+    const auto found = table.find(length);
+    return found == table.end() ? 0 : found->second;
+}
+
+int longestLength(const StreakTable& table) {
+    return table.empty() ? 0 : table.rbegin()->first;
+}
+
+}  // namespace
+
+StreakTable _calculateStreaks(QStringView side, const QList<BaccaratResult>& results) {
+    StreakTable table;
+    int run = 0;
+    QStringView lastOutcome;
+    for (const BaccaratResult& result : results) {
+        const QString& outcome = result.outcome;
+        if (outcome == Outcome::tie) {
+            continue;
+        }
+        if (outcome == side) {
+            run = lastOutcome == side ? run + 1 : 1;
+        } else {
+            if (run > 0 && lastOutcome == side) {
+                ++table[run];
+            }
+            run = 0;
+        }
+        lastOutcome = outcome;
+    }
+    if (run > 0 && lastOutcome == side) {
+        ++table[run];
+    }
+    return table;
+}
+
+SeriesMap<ChartDataCategory> _prepareStreakComparisonData(const QList<BaccaratResult>& results) {
+    const StreakTable player = _calculateStreaks(Outcome::player, results);
+    const StreakTable banker = _calculateStreaks(Outcome::banker, results);
+    int longest = std::max(longestLength(player), longestLength(banker));
+    if (longest == 0 && !results.isEmpty()) {
+        longest = 1;
+    }
+
+    QList<ChartDataCategory> playerPoints;
+    QList<ChartDataCategory> bankerPoints;
+    playerPoints.reserve(longest);
+    bankerPoints.reserve(longest);
+    for (int length = 1; length <= longest; ++length) {
+        const QString label = QString::number(length);
+        playerPoints.append({label, double(countOf(player, length)), kPlayerSeriesColor});
+        bankerPoints.append({label, double(countOf(banker, length)), kBankerSeriesColor});
+    }
+    return {{kPlayer, playerPoints}, {kBanker, bankerPoints}};
+}
+
+SeriesMap<ChartDataNumeric> _prepareGameFlowData(const QList<BaccaratResult>& results) {
+    if (results.size() < kGameFlowWindow) {
+        return {};
+    }
+    QList<ChartDataNumeric> playerPoints;
+    QList<ChartDataNumeric> bankerPoints;
+    playerPoints.reserve(results.size() - kGameFlowWindow + 1);
+    bankerPoints.reserve(results.size() - kGameFlowWindow + 1);
+
+    for (qsizetype newest = kGameFlowWindow - 1; newest < results.size(); ++newest) {
+        int players = 0;
+        int bankers = 0;
+        for (qsizetype i = newest - (kGameFlowWindow - 1); i <= newest; ++i) {
+            const QString& outcome = results[i].outcome;
+            players += outcome == Outcome::player;
+            bankers += outcome == Outcome::banker;
+        }
+        const int decided = players + bankers;
+        if (decided == 0) {
+            continue;
+        }
+        const double x = double(newest);
+        playerPoints.append({x, double(players) / decided * 100});
+        bankerPoints.append({x, double(bankers) / decided * 100});
+    }
+    return {{kPlayer, playerPoints}, {kBanker, bankerPoints}};
+}
+
+int gameFlowLabelInterval(qsizetype pointCount) {
+    return pointCount <= 20 ? 5 : int(pointCount / 4);
+}
+
+}  // namespace chart_data

@@ -1,0 +1,188 @@
+// The charts' data: streak tables per side, the streak comparison series and the ten-hand
+// moving win rate, from small shoes whose answers can be counted by hand.
+#include <QtTest>
+
+#include "widgets/chart_data.h"
+
+using namespace chart_data;
+
+namespace {
+
+// One letter per hand: P Player, B Banker, T Tie, U Unknown.
+QList<BaccaratResult> shoe(const QString& letters) {
+    QList<BaccaratResult> results;
+    for (const QChar letter : letters) {
+        const QString outcome = letter == QLatin1Char('P')   ? QStringLiteral("Player")
+                                : letter == QLatin1Char('B') ? QStringLiteral("Banker")
+                                : letter == QLatin1Char('T') ? QStringLiteral("Tie")
+                                                             : QStringLiteral("Unknown");
+        results.append({outcome, QStringLiteral("s1"), QString::number(results.size() + 1)});
+    }
+    return results;
+}
+
+// "3:1,1:1" for {1: 1, 3: 1}, in table order: lengths ascending.
+QString writeTable(const StreakTable& table) {
+    QStringList entries;
+    for (const auto& [length, count] : table) {
+        entries.append(QStringLiteral("%1:%2").arg(length).arg(count));
+    }
+    return entries.join(QLatin1Char(','));
+}
+
+// "1:1,2:0" for the points ("1", 1), ("2", 0).
+QString writeSeries(const QList<ChartDataCategory>& points) {
+    QStringList entries;
+    for (const ChartDataCategory& point : points) {
+        entries.append(point.x + QLatin1Char(':') + QString::number(point.y));
+    }
+    return entries.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+class TestChartData : public QObject {
+    Q_OBJECT
+
+private slots:
+    void streaks_data() {
+        QTest::addColumn<QString>("hands");
+        QTest::addColumn<QString>("player");
+        QTest::addColumn<QString>("banker");
+
+        QTest::newRow("a tie does not break a run") << "PPTPBBP"
+                                                    << "1:1,3:1"
+                                                    << "2:1";
+        QTest::newRow("Unknown breaks a run") << "PUP"
+                                              << "1:2"
+                                              << "";
+        QTest::newRow("ties only") << "TTTT"
+                                   << ""
+                                   << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("ties before the first run") << "TTBBBP"
+                                                   << "1:1"
+                                                   << "3:1";
+        QTest::newRow("run still going at the end") << "BPPPTP"
+                                                    << "4:1"
+                                                    << "1:1";
+        QTest::newRow("same length twice") << "PPBPPB"
+                                           << "2:2"
+                                           << "1:2";
+    }
+
+    void streaks() {
+        QFETCH(QString, hands);
+        const QList<BaccaratResult> results = shoe(hands);
+        QTEST(writeTable(_calculateStreaks(u"Player", results)), "player");
+        QTEST(writeTable(_calculateStreaks(u"Banker", results)), "banker");
+    }
+
+    void streakComparison_data() {
+        QTest::addColumn<QString>("hands");
+        QTest::addColumn<QString>("player");
+        QTest::addColumn<QString>("banker");
+
+        QTest::newRow("lengths 1 to 3 in both series") << "PPTPBBP"
+                                                       << "1:1,2:0,3:1"
+                                                       << "1:0,2:1,3:0";
+        QTest::newRow("ties only: one length of nothing") << "TTTTTTTTTTTT"
+                                                          << "1:0"
+                                                          << "1:0";
+        QTest::newRow("Unknown only: one length of nothing") << "UU"
+                                                             << "1:0"
+                                                             << "1:0";
+        QTest::newRow("empty: no points") << ""
+                                          << ""
+                                          << "";
+        QTest::newRow("longest from the other side") << "PBBBBB"
+                                                     << "1:1,2:0,3:0,4:0,5:0"
+                                                     << "1:0,2:0,3:0,4:0,5:1";
+    }
+
+    void streakComparison() {
+        QFETCH(QString, hands);
+        const SeriesMap<ChartDataCategory> series = _prepareStreakComparisonData(shoe(hands));
+        QCOMPARE(series.keys(), (QStringList{"Banker", "Player"}));
+        QTEST(writeSeries(series.value("Player")), "player");
+        QTEST(writeSeries(series.value("Banker")), "banker");
+        for (const ChartDataCategory& point : series.value("Player")) {
+            QCOMPARE(point.color, QRgb(0xFF64B5F6));
+        }
+        for (const ChartDataCategory& point : series.value("Banker")) {
+            QCOMPARE(point.color, QRgb(0xFFE57373));
+        }
+    }
+
+    void gameFlow_data() {
+        QTest::addColumn<QString>("hands");
+        QTest::addColumn<QList<QPointF>>("player");
+
+        QTest::newRow("exactly ten: one point at 9") << "PBPBPBPBPP" << QList<QPointF>{{9, 60}};
+        QTest::newRow("4 Player, 3 Banker, 3 ties")
+            << "PTBPTBPTBP" << QList<QPointF>{{9, 400.0 / 7}};
+        QTest::newRow("a window of ten ties leaves a gap")
+            << "P" + QString(10, QLatin1Char('T')) + "B" << QList<QPointF>{{9, 100}, {11, 0}};
+        QTest::newRow("Unknown counts in neither side")
+            << "UUUUUUUUPB" + QStringLiteral("P") << QList<QPointF>{{9, 50}, {10, 200.0 / 3}};
+        QTest::newRow("windows slide one hand at a time")
+            << "PPPPPPPPPPBB" << QList<QPointF>{{9, 100}, {10, 90}, {11, 80}};
+        QTest::newRow("ten ties: both series empty")
+            << QString(10, QLatin1Char('T')) << QList<QPointF>();
+    }
+
+    void gameFlow() {
+        QFETCH(QString, hands);
+        QFETCH(QList<QPointF>, player);
+        const SeriesMap<ChartDataNumeric> series = _prepareGameFlowData(shoe(hands));
+        QCOMPARE(series.keys(), (QStringList{"Banker", "Player"}));
+        const QList<ChartDataNumeric> players = series.value("Player");
+        const QList<ChartDataNumeric> bankers = series.value("Banker");
+        QCOMPARE(players.size(), player.size());
+        QCOMPARE(bankers.size(), player.size());
+        for (qsizetype i = 0; i < player.size(); ++i) {
+            QCOMPARE(players[i].x, player[i].x());
+            QCOMPARE(players[i].y, player[i].y());
+            // Ties and Unknown count in neither share, so the two always make 100.
+            QCOMPARE(bankers[i].x, player[i].x());
+            QCOMPARE(bankers[i].y, 100 - player[i].y());
+        }
+    }
+
+    void gameFlowWantsTenResults() {
+        QVERIFY(_prepareGameFlowData(shoe("PBPBPBPBP")).isEmpty());
+        QVERIFY(_prepareGameFlowData(shoe("")).isEmpty());
+        QCOMPARE(_prepareGameFlowData(shoe("PBPBPBPBPB")).size(), 2);
+    }
+
+    void gameFlowFourThreeThreeExactly() {
+        const SeriesMap<ChartDataNumeric> series = _prepareGameFlowData(shoe("PTBPTBPTBP"));
+        QCOMPARE(series.value("Player").first().y, 4.0 / 7.0 * 100);
+        QCOMPARE(series.value("Banker").first().y, 3.0 / 7.0 * 100);
+        QVERIFY(qAbs(series.value("Player").first().y - 57.142857) < 1e-6);
+        QVERIFY(qAbs(series.value("Banker").first().y - 42.857142) < 1e-6);
+    }
+
+    void labelInterval_data() {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("interval");
+
+        QTest::newRow("1") << 1 << 5;
+        QTest::newRow("20") << 20 << 5;
+        QTest::newRow("21: a quarter rounded down") << 21 << 5;
+        QTest::newRow("23") << 23 << 5;
+        QTest::newRow("24") << 24 << 6;
+        QTest::newRow("40") << 40 << 10;
+        QTest::newRow("591") << 591 << 147;
+    }
+
+    void labelInterval() {
+        QFETCH(int, points);
+        QTEST(gameFlowLabelInterval(points), "interval");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChartData)
+#include "test_chart_data.moc"

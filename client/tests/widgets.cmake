@@ -1,0 +1,4 @@
+# The Big Road board, the analysis charts and their pure data.
+obrix_add_qt_test(test_widgets_big_road_grid test_big_road_grid.cpp)
+obrix_add_qt_test(test_widgets_big_road test_big_road.cpp)
+obrix_add_qt_test(test_widgets_chart_data test_chart_data.cpp)
