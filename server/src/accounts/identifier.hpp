@@ -1,0 +1,27 @@
+// What a person may type to sign in: a user name or a telephone number. Telephone numbers are
+// stored as digits only, so "010-1234-5678" and "01012345678" name the same account.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace obrix::accounts {
+
+std::string_view trim_spaces(std::string_view text);
+
+// Digits with an optional leading "+", from text made only of digits and the usual
+// separators (space, "-", ".", "(", ")"), 7 to 15 digits long; none for anything else.
+std::optional<std::string> normalize_phone(std::string_view text);
+
+// An error to show the operator, or none when `name` can be a user name: 1 to 64 bytes of
+// valid UTF-8 without control characters or surrounding spaces, and not a telephone number,
+// so that what someone types can never name two accounts.
+std::optional<std::string> username_problem(std::string_view name);
+
+// Passwords are taken as typed; only their length is checked (8 characters to 1024 bytes).
+std::optional<std::string> password_problem(std::string_view password);
+
+bool is_valid_utf8(std::string_view text);
+
+}  // namespace obrix::accounts

@@ -1,0 +1,51 @@
+// The sign-in rules: throttle first, then the password (checked even for unknown names), and
+// only after a correct password whether the account is disabled or expired.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "accounts/account_store.hpp"
+#include "accounts/login_throttle.hpp"
+#include "accounts/password_hasher.hpp"
+#include "accounts/token_signer.hpp"
+
+namespace obrix::accounts {
+
+enum class LoginStatus {
+    Success,
+    BadCredentials,  // unknown identifier or wrong password: the same answer for both
+    Inactive,        // right password, but the account is disabled or expired
+    Throttled,       // too many failures for this account or from this address
+};
+
+struct LoginResult {
+    LoginStatus status = LoginStatus::BadCredentials;
+    std::string token;                       // on success
+    std::chrono::seconds retry_after{0};     // when throttled
+    std::optional<std::int64_t> account_id;  // for the log, when known
+};
+
+class LoginService {
+public:
+    using Clock = std::function<SystemTime()>;
+
+    LoginService(AccountStore& store, PasswordVerifier& verifier, const TokenSigner& signer,
+                 LoginThrottle& throttle, Clock clock);
+
+    LoginResult login(std::string_view identifier, std::string_view password,
+                      std::string_view client_address);
+
+private:
+    AccountStore& store_;
+    PasswordVerifier& verifier_;
+    const TokenSigner& signer_;
+    LoginThrottle& throttle_;
+    Clock clock_;
+};
+
+}  // namespace obrix::accounts

@@ -1,0 +1,88 @@
+#include "accounts/token_secret.hpp"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "accounts/identifier.hpp"
+#include "accounts/private_files.hpp"
+#include "accounts/token_signer.hpp"
+
+namespace obrix::accounts {
+namespace {
+
+std::vector<unsigned char> create_secret(const std::filesystem::path& file) {
+    std::array<unsigned char, 32> secret{};
+    randombytes_buf(secret.data(), secret.size());
+    std::array<char, 2 * secret.size() + 1> hex{};
+    sodium_bin2hex(hex.data(), hex.size(), secret.data(), secret.size());
+    std::string text(hex.data());
+    text += '\n';
+
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw std::runtime_error("cannot create " + file.string() + ": " + std::strerror(errno));
+    }
+    const bool written =
+        ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+        ::fsync(fd) == 0;
+    ::close(fd);
+    sodium_memzero(hex.data(), hex.size());
+    sodium_memzero(text.data(), text.size());
+    if (!written) {
+        std::filesystem::remove(file);
+        throw std::runtime_error("cannot write " + file.string());
+    }
+    return std::vector<unsigned char>(secret.begin(), secret.end());
+}
+
+std::vector<unsigned char> read_secret(const std::filesystem::path& file) {
+    require_private_file(file);
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string text = buffer.str();
+    const std::string_view hex = trim_spaces(text);
+    std::vector<unsigned char> secret(hex.size() / 2 + 1);
+    std::size_t length = 0;
+    const bool parsed = sodium_hex2bin(secret.data(), secret.size(), hex.data(), hex.size(),
+                                       nullptr, &length, nullptr) == 0 &&
+                        length * 2 == hex.size();
+    sodium_memzero(text.data(), text.size());
+    if (!parsed || length < kMinimumSecretBytes) {
+        throw std::runtime_error(file.string() +
+                                 " must hold at least 32 bytes of secret as hexadecimal digits");
+    }
+    secret.resize(length);
+    return secret;
+}
+
+}  // namespace
+
+LoadedSecret load_or_create_secret_file(const std::filesystem::path& file) {
+    if (sodium_init() < 0) {
+        throw std::runtime_error("libsodium could not be initialised");
+    }
+    create_private_directories(file.parent_path());
+    if (!std::filesystem::exists(file)) {
+        return LoadedSecret{create_secret(file), true};
+    }
+    return LoadedSecret{read_secret(file), false};
+}
+
+std::vector<unsigned char> secret_from_setting(std::string_view text) {
+    if (text.size() < kMinimumSecretBytes) {
+        throw std::invalid_argument("the token secret setting must hold at least 32 bytes");
+    }
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+}  // namespace obrix::accounts
