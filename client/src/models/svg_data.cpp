@@ -41,3 +41,17 @@ QString mapSvgDataToOutcome(const SVGData& mark) {
     }
     return Outcome::unknown.toString();
 }
+
+QList<SVGData> parseMarks(const QString& body) {
+    const auto json = nlohmann::ordered_json::parse(body.toStdString());
+    if (!json.is_array()) {
+        throw MarkTypeError(std::string("the marks answer must be a JSON array, got ") +
+                            json.type_name());
+    }
+    QList<SVGData> marks;
+    marks.reserve(static_cast<qsizetype>(json.size()));
+    for (const auto& element : json) {
+        marks.append(SVGData::fromJson(element));
+    }
+    return marks;
+}

@@ -2,6 +2,7 @@
 // turns a mark into a hand result.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
@@ -27,3 +28,7 @@ struct SVGData {
 
 // The letter in `text` wins over the word in `type`; anything unreadable is "Unknown".
 QString mapSvgDataToOutcome(const SVGData& mark);
+
+// The marks answer of the data endpoint: a JSON array of mark objects. Throws on malformed
+// JSON, a top level that is not an array, or a mark that breaks the member rules.
+QList<SVGData> parseMarks(const QString& body);

@@ -1,0 +1,6 @@
+#include "app/theme_provider.h"
+
+void ThemeProvider::toggleTheme() {
+    isDarkMode_ = !isDarkMode_;
+    emit changed();
+}
