@@ -1,0 +1,308 @@
+#include "http/http_server.hpp"
+
+// Asio's coroutine headers rely on <utility> without including it on some compilers.
+#include <utility>
+
+#include <array>
+#include <atomic>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/span_body.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "http/log.hpp"
+
+namespace obrix::http {
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = net::ip::tcp;
+
+constexpr auto kTuple = net::as_tuple(net::use_awaitable);
+
+// Parse errors that deserve an answer before the connection closes; anything else (the peer
+// went away, a time-out) just closes it.
+std::optional<Reply> reply_for_read_error(const beast::error_code& ec) {
+    if (ec == bhttp::error::body_limit) {
+        return error_reply(413, "body_too_large", "요청 본문이 너무 큽니다.");
+    }
+    if (ec == bhttp::error::header_limit) {
+        return error_reply(431, "headers_too_large", "요청 헤더가 너무 큽니다.");
+    }
+    if (ec == bhttp::error::end_of_stream || ec == bhttp::error::partial_message) {
+        return std::nullopt;
+    }
+    if (ec.category() == beast::error_code(bhttp::error::bad_method).category()) {
+        return error_reply(400, "bad_request", "잘못된 HTTP 요청입니다.");
+    }
+    return std::nullopt;
+}
+
+std::string_view header_value(const bhttp::request<bhttp::string_body>& request,
+                              bhttp::field field) {
+    const auto found = request.find(field);
+    if (found == request.end()) {
+        return {};
+    }
+    return std::string_view(found->value().data(), found->value().size());
+}
+
+}  // namespace
+
+struct HttpServer::Impl {
+    Impl(std::vector<ListenerSpec> specs, ServerLimits limits, ServerThreads threads)
+        : specs(std::move(specs)),
+          limits(limits),
+          thread_count(std::max(1, threads.io)),
+          io(thread_count),
+          blocking(static_cast<std::size_t>(std::max(1, threads.blocking))) {}
+
+    net::awaitable<void> accept_loop(tcp::acceptor& acceptor, const ListenerSpec& spec);
+    net::awaitable<void> serve(beast::tcp_stream stream, const Router& router);
+    net::awaitable<Reply> answer(const Router& router, const Request& request);
+    net::awaitable<void> send(beast::tcp_stream& stream, const Reply& reply, unsigned version,
+                              bool keep_alive);
+    net::awaitable<void> drain(beast::tcp_stream& stream);
+
+    const std::vector<ListenerSpec> specs;
+    const ServerLimits limits;
+    const int thread_count;
+    net::io_context io;
+    net::thread_pool blocking;
+    std::atomic<std::size_t> blocking_in_flight{0};
+    std::vector<tcp::acceptor> acceptors;
+    std::vector<unsigned short> ports;
+    std::vector<std::thread> threads;
+    bool started = false;
+    bool stopped = false;
+};
+
+net::awaitable<void> HttpServer::Impl::accept_loop(tcp::acceptor& acceptor,
+                                                   const ListenerSpec& spec) {
+    for (;;) {
+        auto [ec, socket] = co_await acceptor.async_accept(net::make_strand(io), kTuple);
+        if (ec == net::error::operation_aborted || !acceptor.is_open()) {
+            co_return;
+        }
+        if (ec) {
+            // Usually out of file descriptors: pause instead of spinning on the error.
+            log_warning(spec.name + " listener: accept failed: " + ec.message());
+            net::steady_timer pause(acceptor.get_executor(), std::chrono::milliseconds(100));
+            co_await pause.async_wait(kTuple);
+            continue;
+        }
+        auto executor = socket.get_executor();
+        net::co_spawn(executor, serve(beast::tcp_stream(std::move(socket)), spec.router),
+                      [](std::exception_ptr failure) {
+                          if (!failure) {
+                              return;
+                          }
+                          try {
+                              std::rethrow_exception(failure);
+                          } catch (const std::exception& error) {
+                              log_warning(std::string("connection dropped: ") + error.what());
+                          }
+                      });
+    }
+}
+
+net::awaitable<Reply> HttpServer::Impl::answer(const Router& router, const Request& request) {
+    const Router::Match match = router.find(request.method, request.path);
+    if (match.handler == nullptr) {
+        co_return match.refusal;
+    }
+    const Handler& handler = *match.handler;
+    auto guarded = [&]() -> Reply {
+        try {
+            return handler(request);
+        } catch (const std::exception& error) {
+            log_warning(std::string("handler failed: ") + error.what());
+            return error_reply(500, "internal_error", "서버 내부 오류가 발생했습니다.");
+        }
+    };
+    if (match.work == Work::Quick) {
+        co_return guarded();
+    }
+    if (blocking_in_flight.fetch_add(1) >= limits.blocking_backlog) {
+        blocking_in_flight.fetch_sub(1);
+        co_return error_reply(503, "busy",
+                              "요청이 많아 처리하지 못했습니다. 잠시 후 다시 시도해 주세요.");
+    }
+    Reply reply = co_await net::co_spawn(
+        blocking.get_executor(), [&]() -> net::awaitable<Reply> { co_return guarded(); },
+        net::use_awaitable);
+    blocking_in_flight.fetch_sub(1);
+    co_return reply;
+}
+
+net::awaitable<void> HttpServer::Impl::send(beast::tcp_stream& stream, const Reply& reply,
+                                            unsigned version, bool keep_alive) {
+    static const std::string kEmpty;
+    const std::string& body = reply.body ? *reply.body : kEmpty;
+    bhttp::response<bhttp::span_body<const char>> response{static_cast<bhttp::status>(reply.status),
+                                                           version};
+    response.set(bhttp::field::content_type, kJsonContentType);
+    response.set(bhttp::field::cache_control, "no-store");
+    for (const auto& [name, value] : reply.headers) {
+        response.set(name, value);
+    }
+    response.keep_alive(keep_alive);
+    response.body() = beast::span<const char>(body.data(), body.size());
+    response.prepare_payload();
+    stream.expires_after(limits.write_timeout);
+    auto [ec, written] = co_await bhttp::async_write(stream, response, kTuple);
+    (void)written;
+    if (ec) {
+        throw beast::system_error(ec);
+    }
+}
+
+// Closing a socket with unread input makes the kernel send a reset, which can destroy the error
+// answer before the client reads it. So, like nginx's lingering close, stop sending and swallow
+// what the client still sends, for a short while and up to a bound.
+net::awaitable<void> HttpServer::Impl::drain(beast::tcp_stream& stream) {
+    beast::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream.expires_after(std::chrono::seconds(2));
+    std::array<char, 16 * 1024> scratch;
+    std::size_t swallowed = 0;
+    while (swallowed < 1024 * 1024) {
+        auto [ec, read] = co_await stream.async_read_some(net::buffer(scratch), kTuple);
+        if (ec) {
+            break;
+        }
+        swallowed += read;
+    }
+}
+
+net::awaitable<void> HttpServer::Impl::serve(beast::tcp_stream stream, const Router& router) {
+    beast::error_code ignored;
+    const auto peer = stream.socket().remote_endpoint(ignored);
+    const std::string client = ignored ? std::string("unknown") : peer.address().to_string();
+    beast::flat_buffer buffer;
+    try {
+        for (;;) {
+            bhttp::request_parser<bhttp::string_body> parser;
+            parser.header_limit(static_cast<std::uint32_t>(limits.header_bytes));
+            parser.body_limit(limits.body_bytes);
+            stream.expires_after(limits.idle_timeout);
+            auto [ec, read] = co_await bhttp::async_read(stream, buffer, parser, kTuple);
+            (void)read;
+            if (ec) {
+                if (auto refusal = reply_for_read_error(ec)) {
+                    co_await send(stream, *refusal, 11, false);
+                    co_await drain(stream);
+                }
+                break;
+            }
+            const auto& message = parser.get();
+            const std::string_view target(message.target().data(), message.target().size());
+            const auto api_key = message.find("X-API-Key");
+            const Request request{
+                .method = std::string_view(message.method_string().data(),
+                                           message.method_string().size()),
+                .path = target.substr(0, target.find('?')),
+                .body = message.body(),
+                .content_type = header_value(message, bhttp::field::content_type),
+                .api_key = api_key == message.end()
+                               ? std::nullopt
+                               : std::optional<std::string_view>(std::string_view(
+                                     api_key->value().data(), api_key->value().size())),
+                .client_address = client,
+            };
+            const Reply reply = co_await answer(router, request);
+            const bool keep_alive = message.keep_alive();
+            co_await send(stream, reply, message.version(), keep_alive);
+            if (!keep_alive) {
+                break;
+            }
+        }
+    } catch (const beast::system_error&) {
+        // The peer went away or timed out mid-answer; nothing more to say to it.
+    }
+    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+}
+
+HttpServer::HttpServer(std::vector<ListenerSpec> listeners, ServerLimits limits,
+                       ServerThreads threads)
+    : impl_(std::make_unique<Impl>(std::move(listeners), limits, threads)) {}
+
+HttpServer::~HttpServer() {
+    stop();
+}
+
+void HttpServer::start() {
+    Impl& impl = *impl_;
+    if (impl.started) {
+        return;
+    }
+    for (const ListenerSpec& spec : impl.specs) {
+        beast::error_code ec;
+        const auto address = net::ip::make_address(spec.address, ec);
+        if (ec) {
+            throw std::runtime_error(spec.name + " listener: \"" + spec.address +
+                                     "\" is not an IP address");
+        }
+        tcp::acceptor acceptor(impl.io);
+        const tcp::endpoint endpoint(address, spec.port);
+        acceptor.open(endpoint.protocol());
+        acceptor.set_option(net::socket_base::reuse_address(true));
+        acceptor.bind(endpoint, ec);
+        if (ec) {
+            throw std::runtime_error(spec.name + " listener: cannot listen on " + spec.address +
+                                     ":" + std::to_string(spec.port) + ": " + ec.message());
+        }
+        acceptor.listen(net::socket_base::max_listen_connections);
+        impl.ports.push_back(acceptor.local_endpoint().port());
+        impl.acceptors.push_back(std::move(acceptor));
+    }
+    for (std::size_t i = 0; i < impl.acceptors.size(); ++i) {
+        net::co_spawn(impl.io, impl.accept_loop(impl.acceptors[i], impl.specs[i]), net::detached);
+    }
+    impl.started = true;
+    for (int i = 0; i < impl.thread_count; ++i) {
+        impl.threads.emplace_back([&impl] { impl.io.run(); });
+    }
+}
+
+void HttpServer::stop() {
+    Impl& impl = *impl_;
+    if (!impl.started || impl.stopped) {
+        return;
+    }
+    impl.stopped = true;
+    impl.io.stop();
+    for (std::thread& thread : impl.threads) {
+        thread.join();
+    }
+    impl.blocking.stop();
+    impl.blocking.join();
+    beast::error_code ignored;
+    for (tcp::acceptor& acceptor : impl.acceptors) {
+        acceptor.close(ignored);
+    }
+}
+
+unsigned short HttpServer::port(std::size_t listener) const {
+    return impl_->ports.at(listener);
+}
+
+}  // namespace obrix::http

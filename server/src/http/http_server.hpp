@@ -1,0 +1,57 @@
+// The HTTP/1.1 server: one listener per router, keep-alive connections served by coroutines on
+// a small thread pool, and a separate pool for blocking handlers. Limits guard every request.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "http/router.hpp"
+
+namespace obrix::http {
+
+struct ListenerSpec {
+    std::string name;  // for log lines, e.g. "login"
+    std::string address;
+    unsigned short port = 0;  // 0: any free port, see HttpServer::port
+    Router router;
+};
+
+struct ServerLimits {
+    std::size_t header_bytes = 8 * 1024;
+    std::size_t body_bytes = 8 * 1024;
+    // How long a connection may sit between requests, or take to send one.
+    std::chrono::seconds idle_timeout{30};
+    std::chrono::seconds write_timeout{15};
+    // Requests waiting for the blocking pool beyond this get a 503 instead of a queue.
+    std::size_t blocking_backlog = 64;
+};
+
+struct ServerThreads {
+    int io = 2;
+    int blocking = 2;
+};
+
+class HttpServer {
+public:
+    HttpServer(std::vector<ListenerSpec> listeners, ServerLimits limits, ServerThreads threads);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds every listener (throwing when an address is taken or invalid) and starts serving.
+    void start();
+    // Stops accepting, drops open connections and joins every thread. Safe to call twice.
+    void stop();
+
+    // The port a listener is bound to, once started; tells which port 0 became.
+    unsigned short port(std::size_t listener) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace obrix::http

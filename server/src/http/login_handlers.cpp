@@ -1,0 +1,97 @@
+#include "http/login_handlers.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "http/log.hpp"
+
+namespace obrix::http {
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+bool is_json_media_type(std::string_view content_type) {
+    const std::string_view media = content_type.substr(0, content_type.find(';'));
+    std::string lowered;
+    for (const char c : media) {
+        if (c != ' ' && c != '\t') {
+            lowered += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+    }
+    return lowered == "application/json";
+}
+
+std::string who(const accounts::LoginResult& result) {
+    return result.account_id ? "account " + std::to_string(*result.account_id)
+                             : std::string("an unknown account");
+}
+
+Reply throttled(std::chrono::seconds retry_after) {
+    const long minutes = static_cast<long>((retry_after.count() + 59) / 60);
+    Reply reply = error_reply(
+        429, "too_many_attempts",
+        "로그인 시도가 너무 많습니다. " + std::to_string(minutes) + "분 후에 다시 시도해 주세요.");
+    reply.headers.emplace_back("Retry-After", std::to_string(retry_after.count()));
+    return reply;
+}
+
+}  // namespace
+
+Reply handle_login(const Request& request, accounts::LoginService& service) {
+    if (!is_json_media_type(request.content_type)) {
+        return error_reply(415, "unsupported_media_type",
+                           "요청 본문은 application/json 형식이어야 합니다.");
+    }
+    const json body = json::parse(request.body, nullptr, false);
+    if (body.is_discarded()) {
+        return error_reply(400, "invalid_json", "요청 본문이 올바른 JSON이 아닙니다.");
+    }
+    if (!body.is_object()) {
+        return error_reply(400, "invalid_body", "요청 본문은 JSON 객체여야 합니다.");
+    }
+    for (const char* member : {"username", "password"}) {
+        const auto found = body.find(member);
+        if (found == body.end() || !found->is_string()) {
+            return error_reply(400, "invalid_body",
+                               std::string("\"") + member + "\" 항목은 문자열이어야 합니다.");
+        }
+    }
+    const auto& username = body["username"].get_ref<const std::string&>();
+    const auto& password = body["password"].get_ref<const std::string&>();
+
+    const accounts::LoginResult result = service.login(username, password, request.client_address);
+    const std::string from = " from " + std::string(request.client_address);
+    switch (result.status) {
+        case accounts::LoginStatus::Success: {
+            log_info("sign-in of " + who(result) + from);
+            ordered_json answer = ordered_json::object();
+            answer["status"] = "success";
+            answer["token"] = result.token;
+            return json_reply(200, answer.dump());
+        }
+        case accounts::LoginStatus::BadCredentials:
+            log_info("sign-in refused, wrong credentials for " + who(result) + from);
+            return error_reply(401, "invalid_credentials",
+                               "아이디 또는 비밀번호가 올바르지 않습니다.");
+        case accounts::LoginStatus::Inactive:
+            log_info("sign-in refused, " + who(result) + " is disabled or expired" + from);
+            return error_reply(403, "account_inactive", "비활성화되었거나 만료된 계정입니다.");
+        case accounts::LoginStatus::Throttled:
+            log_warning("sign-in throttled for " + who(result) + from + ", retry in " +
+                        std::to_string(result.retry_after.count()) + " s");
+            return throttled(result.retry_after);
+    }
+    return error_reply(500, "internal_error", "서버 내부 오류가 발생했습니다.");
+}
+
+TelegramIdHandler::TelegramIdHandler(std::string_view telegram_id) {
+    ordered_json answer = ordered_json::object();
+    answer["telegram_id"] = std::string(telegram_id);
+    reply_ = json_reply(200, answer.dump());
+}
+
+Reply TelegramIdHandler::operator()(const Request&) const {
+    return reply_;
+}
+
+}  // namespace obrix::http

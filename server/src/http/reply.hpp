@@ -1,0 +1,36 @@
+// Requests as handlers see them and the replies they give: plain values, free of the network
+// library, so each handler is a function that tests can call directly.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace obrix::http {
+
+struct Request {
+    std::string_view method;
+    std::string_view path;  // the target without its query
+    std::string_view body;
+    std::string_view content_type;
+    std::optional<std::string_view> api_key;  // the X-API-Key header, when sent
+    std::string_view client_address;
+};
+
+struct Reply {
+    unsigned status = 200;
+    // Shared so that a snapshot's body goes out without a copy.
+    std::shared_ptr<const std::string> body;
+    std::vector<std::pair<std::string, std::string>> headers;  // beyond the standard ones
+};
+
+inline constexpr std::string_view kJsonContentType = "application/json; charset=utf-8";
+
+Reply json_reply(unsigned status, std::string body);
+// {"status":"error","error": code, "message": a sentence the client can show}
+Reply error_reply(unsigned status, std::string_view code, std::string_view message);
+
+}  // namespace obrix::http

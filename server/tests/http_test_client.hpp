@@ -1,0 +1,86 @@
+// A plain blocking HTTP/1.1 client over loopback for the endpoint tests: well-formed requests
+// through Beast, and raw bytes for the malformed ones.
+#pragma once
+
+#include <utility>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <map>
+#include <string>
+
+namespace obrix::testing {
+
+struct Answer {
+    unsigned status = 0;
+    std::map<std::string, std::string> headers;
+    std::string body;
+    bool keep_alive = false;
+
+    std::string header(const std::string& name) const {
+        const auto found = headers.find(name);
+        return found == headers.end() ? std::string() : found->second;
+    }
+};
+
+class HttpConnection {
+public:
+    explicit HttpConnection(unsigned short port) : socket_(io_) {
+        socket_.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    }
+
+    Answer send(const std::string& method, const std::string& target,
+                const std::map<std::string, std::string>& headers = {},
+                const std::string& body = {}) {
+        namespace http = boost::beast::http;
+        http::request<http::string_body> request{http::string_to_verb(method), target, 11};
+        request.set(http::field::host, "127.0.0.1");
+        for (const auto& [name, value] : headers) {
+            request.set(name, value);
+        }
+        request.body() = body;
+        request.prepare_payload();
+        http::write(socket_, request);
+        return read();
+    }
+
+    Answer send_raw(const std::string& bytes) {
+        boost::asio::write(socket_, boost::asio::buffer(bytes));
+        return read();
+    }
+
+    // True when the server has closed its side: a read gives end of file.
+    bool closed_by_server() {
+        char byte;
+        boost::system::error_code ec;
+        socket_.read_some(boost::asio::buffer(&byte, 1), ec);
+        return ec == boost::asio::error::eof || ec == boost::asio::error::connection_reset;
+    }
+
+private:
+    Answer read() {
+        namespace http = boost::beast::http;
+        http::response_parser<http::string_body> parser;
+        parser.body_limit(16 * 1024 * 1024);
+        http::read(socket_, buffer_, parser);
+        const auto& response = parser.get();
+        Answer answer;
+        answer.status = response.result_int();
+        for (const auto& field : response) {
+            answer.headers[std::string(field.name_string())] = std::string(field.value());
+        }
+        answer.body = response.body();
+        answer.keep_alive = response.keep_alive();
+        return answer;
+    }
+
+    boost::asio::io_context io_;
+    boost::asio::ip::tcp::socket socket_;
+    boost::beast::flat_buffer buffer_;
+};
+
+}  // namespace obrix::testing
