@@ -2,3 +2,4 @@
 obrix_add_qt_test(test_widgets_big_road_grid test_big_road_grid.cpp)
 obrix_add_qt_test(test_widgets_big_road test_big_road.cpp)
 obrix_add_qt_test(test_widgets_chart_data test_chart_data.cpp)
+obrix_add_qt_test(test_widgets_analysis_charts test_analysis_charts.cpp)

@@ -83,6 +83,8 @@ BigRoad::BigRoad(const AnimatedTheme& theme, QWidget* parent)
     scrollArea_->viewport()->setAutoFillBackground(false);
     scrollArea_->setAutoFillBackground(false);
     scrollArea_->setWidget(band_);
+    // setWidget() turns background filling on; the discs stand on the card itself.
+    band_->setAutoFillBackground(false);
     scrollArea_->setMinimumWidth(0);
 
     auto* cardLayout = new QVBoxLayout(card_);

@@ -40,9 +40,7 @@ void paintCell(QPainter& painter, const BigRoadCell& cell, const QRectF& disc, c
 }  // namespace
 
 BigRoadBand::BigRoadBand(const AnimatedTheme& theme, QWidget* parent)
-    : QWidget(parent), theme_(theme) {
-    setAttribute(Qt::WA_TranslucentBackground);
-}
+    : QWidget(parent), theme_(theme) {}
 
 void BigRoadBand::setContent(const QList<BaccaratResult>& results, qreal cellSize) {
     results_ = results;

@@ -1,0 +1,159 @@
+#include "widgets/analysis_charts.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "app/animated_theme.h"
+#include "app/theme.h"
+#include "widgets/chart_data.h"
+#include "widgets/chart_tab_bar.h"
+#include "widgets/chart_views.h"
+
+namespace {
+
+constexpr int kNoticeMargin = 4;
+constexpr int kNoticePadding = 10;
+constexpr int kPanelPadding = 6;
+constexpr int kTitleInset = 2;
+constexpr qreal kCornerRadius = 8;
+
+void setTextColor(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+QWidget* newPage(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return page;
+}
+
+}  // namespace
+
+AnalysisCharts::AnalysisCharts(const AnimatedTheme& theme, QWidget* parent)
+    : QWidget(parent),
+      theme_(theme),
+      layout_(new QVBoxLayout(this)),
+      noticeFrame_(new QWidget(this)),
+      notice_(
+          new QLabel(QStringLiteral("차트 분석을 위한 데이터가 부족합니다.\n(최소 10개 결과 필요)"),
+                     noticeFrame_)),
+      chartsFrame_(new QWidget(this)),
+      title_(new QLabel(QStringLiteral("분석 차트"), chartsFrame_)),
+      tabs_(new ChartTabBar(theme, chartsFrame_)),
+      pages_(new QStackedWidget(chartsFrame_)) {
+    notice_->setAlignment(Qt::AlignCenter);
+    auto* noticeLayout = new QVBoxLayout(noticeFrame_);
+    noticeLayout->setContentsMargins(kNoticePadding, kNoticePadding, kNoticePadding,
+                                     kNoticePadding);
+    noticeLayout->addWidget(notice_);
+
+    title_->setContentsMargins(kTitleInset, kTitleInset, 0, 0);
+    tabs_->addTab(QStringLiteral("게임흐름"));
+    tabs_->addTab(QStringLiteral("연승패턴"));
+    pages_->addWidget(newPage(pages_));
+    pages_->addWidget(newPage(pages_));
+    pages_->setFixedHeight(kChartHeight);
+    connect(tabs_, &QTabBar::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
+
+    auto* chartsLayout = new QVBoxLayout(chartsFrame_);
+    chartsLayout->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, 0);
+    chartsLayout->setSpacing(0);
+    chartsLayout->addWidget(title_, 0, Qt::AlignLeft);
+    chartsLayout->addWidget(tabs_, 0, Qt::AlignLeft);
+    chartsLayout->addWidget(pages_);
+
+    layout_->setSpacing(0);
+    layout_->addWidget(noticeFrame_);
+    layout_->addWidget(chartsFrame_);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    connect(&theme_, &AnimatedTheme::changed, this, &AnalysisCharts::applyTheme);
+    applyTheme();
+    rebuild({}, false);
+}
+
+void AnalysisCharts::rebuild(const QList<BaccaratResult>& results, bool analysisReady) {
+    const bool showCharts = analysisReady && results.size() >= kMinimumResults;
+    noticeFrame_->setVisible(!showCharts);
+    chartsFrame_->setVisible(showCharts);
+    layout_->setContentsMargins(0, showCharts ? 0 : kNoticeMargin, 0,
+                                showCharts ? 0 : kNoticeMargin);
+    if (showCharts) {
+        const Theme& theme = theme_.current();
+        replacePage(GameFlowTab,
+                    charts::_buildGameFlowChart(theme, chart_data::_prepareGameFlowData(results)));
+        replacePage(StreakTab, charts::_buildStreakComparisonChart(
+                                   theme, chart_data::_prepareStreakComparisonData(results)));
+    } else {
+        replacePage(GameFlowTab, nullptr);
+        replacePage(StreakTab, nullptr);
+    }
+    update();
+}
+
+void AnalysisCharts::replacePage(int tab, QWidget* content) {
+    QWidget* page = pages_->widget(tab);
+    for (QWidget* old : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        delete old;
+    }
+    if (content) {
+        page->layout()->addWidget(content);
+        // A layout shows a new child only on the next turn of the event loop; show it with
+        // this frame instead of leaving a blank page for one frame.
+        content->show();
+    }
+}
+
+bool AnalysisCharts::isShowingCharts() const {
+    return !chartsFrame_->isHidden();
+}
+
+QWidget* AnalysisCharts::pageContent(int tab) const {
+    QWidget* page = pages_->widget(tab);
+    return page ? page->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+int AnalysisCharts::currentTab() const {
+    return tabs_->currentIndex();
+}
+
+void AnalysisCharts::setCurrentTab(int tab) {
+    tabs_->setCurrentIndex(tab);
+}
+
+QWidget* AnalysisCharts::visibleFrame() const {
+    return isShowingCharts() ? chartsFrame_ : noticeFrame_;
+}
+
+void AnalysisCharts::paintEvent(QPaintEvent*) {
+    const Theme& theme = theme_.current();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(withOpacity(theme.card, 0.80));
+    painter.setPen(QPen(withOpacity(theme.divider, 0.50), 1));
+    const QRectF frame = QRectF(visibleFrame()->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.drawRoundedRect(frame, kCornerRadius, kCornerRadius);
+}
+
+void AnalysisCharts::applyTheme() {
+    const Theme& theme = theme_.current();
+    notice_->setFont(theme.bodySmall.font());
+    setTextColor(notice_, theme.disabled);
+
+    const TextStyle titleStyle = theme.labelLarge.withWeight(QFont::Bold);
+    title_->setFont(titleStyle.font());
+    setTextColor(title_, titleStyle.color);
+
+    for (int tab = 0; tab < pages_->count(); ++tab) {
+        for (QWidget* content :
+             pages_->widget(tab)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            charts::applyTheme(content, theme);
+        }
+    }
+    update();
+}

@@ -1,0 +1,284 @@
+#include "widgets/chart_views.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCursor>
+#include <QGraphicsLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QToolTip>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "app/theme.h"
+#include "models/outcome.h"
+
+namespace charts {
+
+namespace {
+
+using chart_data::ChartDataCategory;
+using chart_data::ChartDataNumeric;
+using chart_data::SeriesMap;
+
+const QString kPlayer = Outcome::player.toString();
+const QString kBanker = Outcome::banker.toString();
+// The count axis has about 80 logical pixels; more than five steps of 8-pixel labels collide
+// and Qt Charts elides them to "...".
+constexpr int kMaxCountSteps = 5;
+
+QLabel* noDataLabel(const Theme& theme) {
+    auto* label = new QLabel(QStringLiteral("데이터 없음"));
+    label->setAlignment(Qt::AlignCenter);
+    applyTheme(label, theme);
+    return label;
+}
+
+QChart* newChart() {
+    auto* chart = new QChart();
+    chart->legend()->hide();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setBackgroundVisible(false);
+    chart->setPlotAreaBackgroundVisible(false);
+    chart->setBackgroundRoundness(0);
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    // 4 logical pixels above the chart and to its right; the axes take the left and bottom.
+    chart->setMargins(QMargins(0, 4, 4, 0));
+    return chart;
+}
+
+QChartView* newView(QChart* chart) {
+    auto* view = new QChartView(chart);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setBackgroundBrush(Qt::NoBrush);
+    view->setStyleSheet(QStringLiteral("background: transparent"));
+    view->setAttribute(Qt::WA_TranslucentBackground);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return view;
+}
+
+QValueAxis* valueAxis(const QString& title, const QString& labelFormat) {
+    auto* axis = new QValueAxis();
+    axis->setTitleText(title);
+    axis->setLabelFormat(labelFormat);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    return axis;
+}
+
+QString tooltipHtml(const QString& header, const QString& body) {
+    const QString line = body.toHtmlEscaped();
+    if (header.isEmpty()) {
+        return line;
+    }
+    return QStringLiteral("<b>%1</b><hr/>%2").arg(header.toHtmlEscaped(), line);
+}
+
+void showTooltip(QWidget* view, const QString& header, const QString& body) {
+    QToolTip::showText(QCursor::pos(), tooltipHtml(header, body), view);
+}
+
+// The data point of `series` closest to a position on its line: Qt reports where on the line
+// the pointer is, the tooltip names the hand.
+QPointF nearestPoint(const QXYSeries* series, const QPointF& position) {
+    const QList<QPointF> points = series->points();
+    return *std::min_element(points.begin(), points.end(), [&](const QPointF& a, const QPointF& b) {
+        return std::abs(a.x() - position.x()) < std::abs(b.x() - position.x());
+    });
+}
+
+QLineSeries* rateLine(const QString& name, const QList<ChartDataNumeric>& points, QRgb color,
+                      QChartView* view) {
+    auto* series = new QLineSeries();
+    series->setName(name);
+    for (const ChartDataNumeric& point : points) {
+        series->append(point.x, point.y);
+    }
+    series->setPen(QPen(QColor::fromRgba(color), kLineWidth));
+    series->setPointsVisible(false);
+    const auto show = [series, view](const QPointF& position) {
+        if (series->count() > 0) {
+            const QPointF point = nearestPoint(series, position);
+            showTooltip(view, QString(), gameFlowTooltip(point.x(), point.y()));
+        }
+    };
+    QObject::connect(series, &QLineSeries::hovered, view,
+                     [show](const QPointF& position, bool entered) {
+                         if (entered) {
+                             show(position);
+                         } else {
+                             QToolTip::hideText();
+                         }
+                     });
+    QObject::connect(series, &QLineSeries::clicked, view, show);
+    return series;
+}
+
+QBarSet* streakColumns(const QString& name, const QList<ChartDataCategory>& points,
+                       QChartView* view) {
+    auto* set = new QBarSet(name);
+    QStringList labels;
+    for (const ChartDataCategory& point : points) {
+        set->append(point.y);
+        labels.append(point.x);
+    }
+    // Every point of a series carries the same fill, so the set's colour is each column's.
+    if (!points.isEmpty()) {
+        set->setColor(QColor::fromRgba(points.first().color));
+    }
+    set->setPen(Qt::NoPen);
+    const auto show = [set, labels, view](int index) {
+        if (index >= 0 && index < labels.size()) {
+            showTooltip(view, kStreakTooltipHeader, streakTooltip(labels[index], set->at(index)));
+        }
+    };
+    QObject::connect(set, &QBarSet::hovered, view, [show](bool entered, int index) {
+        if (entered) {
+            show(index);
+        } else {
+            QToolTip::hideText();
+        }
+    });
+    QObject::connect(set, &QBarSet::clicked, view, show);
+    return set;
+}
+
+}  // namespace
+
+QWidget* _buildGameFlowChart(const Theme& theme, const SeriesMap<ChartDataNumeric>& data) {
+    if (!data.contains(kPlayer) || !data.contains(kBanker)) {
+        return noDataLabel(theme);
+    }
+    const QList<ChartDataNumeric>& players = data[kPlayer];
+    const QList<ChartDataNumeric>& bankers = data[kBanker];
+
+    QChart* chart = newChart();
+    QChartView* view = newView(chart);
+
+    auto* hands =
+        valueAxis(QStringLiteral("게임 진행 (최근 10게임 이동평균)"), QStringLiteral("%d"));
+    hands->setTickInterval(chart_data::gameFlowLabelInterval(players.size()));
+    // The axis spans the hands that have a point; a lone point gets one hand either side.
+    double first = players.isEmpty() ? chart_data::kGameFlowWindow - 1 : players.first().x;
+    double last = players.isEmpty() ? first : players.last().x;
+    if (last <= first) {
+        first -= 1;
+        last += 1;
+    }
+    hands->setRange(first, last);
+
+    auto* rate = valueAxis(QStringLiteral("승률(%)"), QStringLiteral("%d"));
+    rate->setRange(0, 100);
+    rate->setTickInterval(25);
+
+    chart->addAxis(hands, Qt::AlignBottom);
+    chart->addAxis(rate, Qt::AlignLeft);
+    for (QLineSeries* series : {rateLine(kPlayer, players, chart_data::kPlayerSeriesColor, view),
+                                rateLine(kBanker, bankers, chart_data::kBankerSeriesColor, view)}) {
+        chart->addSeries(series);
+        series->attachAxis(hands);
+        series->attachAxis(rate);
+    }
+    applyTheme(view, theme);
+    return view;
+}
+
+QWidget* _buildStreakComparisonChart(const Theme& theme, const SeriesMap<ChartDataCategory>& data) {
+    if (!data.contains(kPlayer) || !data.contains(kBanker) ||
+        (data[kPlayer].isEmpty() && data[kBanker].isEmpty())) {
+        return noDataLabel(theme);
+    }
+    const QList<ChartDataCategory>& players = data[kPlayer];
+    const QList<ChartDataCategory>& bankers = data[kBanker];
+
+    QChart* chart = newChart();
+    QChartView* view = newView(chart);
+
+    auto* lengths = new QBarCategoryAxis();
+    lengths->setTitleText(QStringLiteral("연승 길이"));
+    QStringList labels;
+    for (const ChartDataCategory& point : players.isEmpty() ? bankers : players) {
+        labels.append(point.x);
+    }
+    lengths->append(labels);
+    lengths->setGridLineVisible(false);
+
+    double largest = 0;
+    for (const auto* points : {&players, &bankers}) {
+        for (const ChartDataCategory& point : *points) {
+            largest = std::max(largest, point.y);
+        }
+    }
+    const int interval = streakCountLabelInterval(largest);
+    auto* counts = valueAxis(QStringLiteral("빈도수"), QStringLiteral("%d"));
+    counts->setTickInterval(interval);
+    // The top follows the data, rounded up to a whole label step so the last label shows.
+    counts->setRange(0, std::max(1.0, std::ceil(largest / interval)) * interval);
+
+    auto* series = new QBarSeries();
+    series->setBarWidth(0.7);
+    series->append(streakColumns(kPlayer, players, view));
+    series->append(streakColumns(kBanker, bankers, view));
+
+    chart->addSeries(series);
+    chart->addAxis(lengths, Qt::AlignBottom);
+    chart->addAxis(counts, Qt::AlignLeft);
+    series->attachAxis(lengths);
+    series->attachAxis(counts);
+    applyTheme(view, theme);
+    return view;
+}
+
+void applyTheme(QWidget* page, const Theme& theme) {
+    if (auto* label = qobject_cast<QLabel*>(page)) {
+        label->setFont(theme.labelSmall.font());
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, theme.labelSmall.color);
+        label->setPalette(palette);
+        return;
+    }
+    auto* view = qobject_cast<QChartView*>(page);
+    if (!view) {
+        return;
+    }
+    const TextStyle axisStyle = theme.labelSmall.withSize(kAxisFontSize);
+    const QFont font = axisStyle.font();
+    for (QAbstractAxis* axis : view->chart()->axes()) {
+        axis->setTitleFont(font);
+        axis->setTitleBrush(axisStyle.color);
+        axis->setLabelsFont(font);
+        axis->setLabelsColor(axisStyle.color);
+        axis->setLinePenColor(theme.divider);
+        axis->setGridLineColor(theme.divider);
+    }
+    view->update();
+}
+
+int streakCountLabelInterval(double largestCount) {
+    // 1, 2, 5, 10, 20, 50, ...: the first step that needs at most five steps above zero.
+    static constexpr int kSteps[] = {1, 2, 5};
+    for (int scale = 1;; scale *= 10) {
+        for (const int base : kSteps) {
+            const int step = base * scale;
+            if (std::ceil(largestCount / step) <= kMaxCountSteps) {
+                return step;
+            }
+        }
+    }
+}
+
+QString gameFlowTooltip(double hand, double rate) {
+    return QStringLiteral("%1턴: %2%").arg(qRound64(hand)).arg(rate, 0, 'f', 1);
+}
+
+QString streakTooltip(const QString& length, double count) {
+    return QStringLiteral("%1연승: %2회").arg(length).arg(qRound64(count));
+}
+
+}  // namespace charts
