@@ -87,5 +87,16 @@ TEST(ShoeAnalysis, ForecastFollowsTheRecord) {
     EXPECT_EQ(chop.pick, Side::Banker);
 }
 
+TEST(ShoeAnalysis, FollowingAndOpposingTheLastDecisionForecastAlike) {
+    // Every hit of 연승법 is a miss of 퐁당법 and the other way round, so their records are
+    // mirror images and point to the same side with the same probability.
+    ShoeAnalysis analysis;
+    for (const Outcome outcome : {B, B, P, B, T, P, P, P, B, B, B, B, P}) {
+        analysis.record(outcome);
+        EXPECT_EQ(analysis.next()[0].forecast.player, analysis.next()[1].forecast.player);
+    }
+    EXPECT_NE(analysis.next()[0].rule_side, analysis.next()[1].rule_side);
+}
+
 }  // namespace
 }  // namespace obrix::strategies

@@ -29,12 +29,12 @@ const std::vector<ForecastCase> kCases = {
     // even: the map honestly favours Banker.
     {"fresh Player pick", Side::Player, {0, 0}, 0.4932, Side::Banker},
     {"fresh Banker pick", Side::Banker, {0, 0}, 0.4932, Side::Banker},
-    // (15 + 50 * 0.493175) / 70
-    {"Player rule on a good run", Side::Player, {20, 15}, 0.5666, Side::Player},
-    // 1 - (2 + 50 * 0.506825) / 60
-    {"Banker rule on a bad run", Side::Banker, {10, 2}, 0.5443, Side::Player},
-    // (5 + 50 * 0.493175) / 60: an even record is not enough to lift Player above half
-    {"Player rule at an even record", Side::Player, {10, 5}, 0.4943, Side::Banker},
+    // (15 + 200 * 0.493175) / 220
+    {"Player rule on a good run", Side::Player, {20, 15}, 0.5165, Side::Player},
+    // 1 - (2 + 200 * 0.506825) / 210: a Banker rule that keeps missing points to Player
+    {"Banker rule on a bad run", Side::Banker, {10, 2}, 0.5078, Side::Player},
+    // (5 + 200 * 0.493175) / 210: an even record is not enough to lift Player above half
+    {"Player rule at an even record", Side::Player, {10, 5}, 0.4935, Side::Banker},
 };
 
 TEST(Forecast, Cases) {

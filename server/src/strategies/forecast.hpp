@@ -14,9 +14,11 @@ using baccarat::Side;
 inline constexpr double kBankerWinShare = 0.458597 / (0.458597 + 0.446247);
 inline constexpr double kPlayerWinShare = 1.0 - kBankerWinShare;
 
-// A shoe holds about seventy decisions; a prior worth fifty of them keeps the estimate within a
-// few points of the long-run share unless a rule keeps hitting for a whole shoe.
-inline constexpr double kPriorWeight = 50.0;
+// The prior is worth 200 decisions, about three shoes. Hands do not remember each other, so a
+// hot run in one shoe is mostly luck; a weaker prior let the backtest's stated probabilities run
+// two points above the hit rates they came true at (50 decisions: 52.6% stated, 50.2% won),
+// while this one keeps them within about half a point.
+inline constexpr double kPriorWeight = 200.0;
 
 // Reported probabilities are rounded to this many parts, so that what goes on the wire and the
 // side picked from it are the same numbers.

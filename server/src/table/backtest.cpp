@@ -29,10 +29,15 @@ BacktestTotals run_backtest(std::uint64_t shoes, baccarat::ShuffleRandom& random
                 StrategyTally& tally = totals.strategies[entry.strategy];
                 ++tally.predictions;
                 tally.hits += entry.correct ? 1 : 0;
+                tally.favoured_player += entry.forecast.pick == baccarat::Side::Player ? 1 : 0;
                 tally.stated += entry.forecast.pick == baccarat::Side::Player
                                     ? entry.forecast.player
                                     : entry.forecast.banker;
             }
+        }
+        for (std::size_t i = 0; i < strategies::kStrategyCount; ++i) {
+            totals.strategies[i].rule_picks += analysis.rule_records()[i].picks;
+            totals.strategies[i].rule_hits += analysis.rule_records()[i].hits;
         }
         ++totals.shoes;
     }

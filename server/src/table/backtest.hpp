@@ -11,9 +11,12 @@
 namespace obrix::table {
 
 struct StrategyTally {
-    std::uint64_t predictions = 0;  // decided hands it forecast
-    std::uint64_t hits = 0;         // of those, how many the side its map favoured won
-    double stated = 0.0;            // sum of the probability it gave the side it favoured
+    std::uint64_t predictions = 0;      // decided hands it forecast
+    std::uint64_t hits = 0;             // of those, how many the side its map favoured won
+    double stated = 0.0;                // sum of the probability it gave the side it favoured
+    std::uint64_t favoured_player = 0;  // forecasts whose map favoured Player
+    std::uint64_t rule_picks = 0;       // decided hands for which the bare rule named a side
+    std::uint64_t rule_hits = 0;        // of those, how many that side won
 };
 
 struct BacktestTotals {

@@ -1,0 +1,113 @@
+#include "cli/serve_command.hpp"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <ostream>
+#include <sstream>
+
+#include "accounts/account_store.hpp"
+#include "accounts/login_service.hpp"
+#include "accounts/token_secret.hpp"
+#include "baccarat/shuffle_random.hpp"
+#include "http/endpoints.hpp"
+#include "http/http_server.hpp"
+#include "http/log.hpp"
+#include "table/live_table.hpp"
+
+namespace obrix::cli {
+namespace {
+
+// Thousands of idle keep-alive pollers need as many descriptors; take what the system allows.
+void raise_open_file_limit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+std::string seconds_text(std::chrono::duration<double> seconds) {
+    std::ostringstream text;
+    text << seconds.count() << " s";
+    return text.str();
+}
+
+std::string url(const std::string& host, unsigned short port) {
+    const bool v6 = host.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+std::vector<unsigned char> token_secret(const ServeOptions& options) {
+    if (options.token_secret) {
+        http::log_info("token secret: from OBRIX_TOKEN_SECRET");
+        return accounts::secret_from_setting(*options.token_secret);
+    }
+    accounts::LoadedSecret loaded = accounts::load_or_create_secret_file(options.token_secret_file);
+    http::log_info(std::string("token secret: ") + (loaded.created ? "created " : "read from ") +
+                   options.token_secret_file.string());
+    return std::move(loaded.bytes);
+}
+
+}  // namespace
+
+int run_serve(const ServeOptions& options, std::ostream& out) {
+    // Every thread started below inherits this mask, so the signals reach only sigwait here.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    raise_open_file_limit();
+
+    accounts::AccountStore store(options.database);
+    http::log_info("accounts: " + options.database.string());
+    accounts::TokenSigner signer(token_secret(options), options.token_lifetime);
+    const http::AccessKey key(options.access_key);
+    http::log_info("data access key: from " + options.access_key_source);
+    if (options.access_key == kDemoAccessKey) {
+        http::log_warning(
+            "the data access key is the public demo default; set your own for anything but a "
+            "local demo");
+    }
+    accounts::PasswordVerifier verifier;
+    accounts::LoginThrottle throttle;
+    accounts::LoginService logins(store, verifier, signer, throttle,
+                                  [] { return std::chrono::system_clock::now(); });
+    const http::TelegramIdHandler telegram(options.telegram_id);
+
+    table::SnapshotBoard board;
+    auto random = options.seed ? baccarat::ShuffleRandom::from_seed(*options.seed)
+                               : baccarat::ShuffleRandom::unpredictable();
+    table::LiveTable live_table(
+        table::TableProgram(std::move(random),
+                            table::TableTiming{.hand_interval = options.hand_interval,
+                                               .shoe_break = options.shoe_break,
+                                               .start_hands = options.start_hands}),
+        board);
+
+    std::vector<http::ListenerSpec> listeners;
+    listeners.push_back({"login", options.login_listen.host, options.login_listen.port,
+                         http::login_router(logins, telegram)});
+    listeners.push_back({"data", options.data_listen.host, options.data_listen.port,
+                         http::data_router(board, key)});
+    http::HttpServer server(std::move(listeners), http::ServerLimits{},
+                            http::ServerThreads{.io = options.threads, .blocking = 2});
+
+    live_table.start();
+    server.start();
+    out << "obrix-server: listening: login " << url(options.login_listen.host, server.port(0))
+        << ", data " << url(options.data_listen.host, server.port(1)) << " (a hand every "
+        << seconds_text(options.hand_interval) << ", shoe break "
+        << seconds_text(options.shoe_break) << ")" << std::endl;
+
+    int signal = 0;
+    sigwait(&stop_signals, &signal);
+    http::log_info(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+    server.stop();
+    live_table.stop();
+    out << "obrix-server: stopped" << std::endl;
+    return 0;
+}
+
+}  // namespace obrix::cli

@@ -1,0 +1,161 @@
+#include "cli/serve_options.hpp"
+
+#include <array>
+#include <fstream>
+#include <sstream>
+
+#include "accounts/identifier.hpp"
+#include "cli/data_paths.hpp"
+
+namespace obrix::cli {
+namespace {
+
+constexpr std::array kServeFlags = {
+    FlagSpec{"login-listen", true, "OBRIX_LOGIN_LISTEN"},
+    FlagSpec{"data-listen", true, "OBRIX_DATA_LISTEN"},
+    FlagSpec{"db", true, "OBRIX_DB"},
+    FlagSpec{"api-key", true, "OBRIX_API_KEY"},
+    FlagSpec{"api-key-file", true, "OBRIX_API_KEY_FILE"},
+    FlagSpec{"token-secret-file", true, "OBRIX_TOKEN_SECRET_FILE"},
+    FlagSpec{"token-ttl", true, "OBRIX_TOKEN_TTL"},
+    FlagSpec{"telegram-id", true, "OBRIX_TELEGRAM_ID"},
+    FlagSpec{"hand-interval", true, "OBRIX_HAND_INTERVAL"},
+    FlagSpec{"shoe-break", true, "OBRIX_SHOE_BREAK"},
+    FlagSpec{"start-hands", true, "OBRIX_START_HANDS"},
+    FlagSpec{"seed", true, "OBRIX_SEED"},
+    FlagSpec{"threads", true, "OBRIX_THREADS"},
+    FlagSpec{"help", false, ""},
+};
+
+// The key travels as an HTTP header value, so it must be printable ASCII without spaces.
+std::string checked_key(std::string key, const std::string& source) {
+    if (key.empty() || key.size() > 256) {
+        throw UsageError("the data access key from " + source + " must hold 1 to 256 characters");
+    }
+    for (const char c : key) {
+        if (c <= ' ' || c > '~') {
+            throw UsageError("the data access key from " + source +
+                             " may hold only visible ASCII characters");
+        }
+    }
+    return key;
+}
+
+std::string read_key_file(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw UsageError("cannot read the data access key file " + file);
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return std::string(accounts::trim_spaces(text.str()));
+}
+
+void read_access_key(const ParsedFlags& flags, const Environment& env, ServeOptions& options) {
+    if (flags.has("api-key") && flags.has("api-key-file")) {
+        throw UsageError("give either --api-key or --api-key-file, not both");
+    }
+    auto from_file = [&](const std::string& file, const std::string& how) {
+        options.access_key_source = "the file " + file + " (" + how + ")";
+        options.access_key = checked_key(read_key_file(file), options.access_key_source);
+    };
+    auto from_text = [&](std::string key, const std::string& how) {
+        options.access_key_source = how;
+        options.access_key = checked_key(std::move(key), how);
+    };
+    if (flags.has("api-key-file")) {
+        from_file(*flags.setting("api-key-file", env), "--api-key-file");
+    } else if (flags.has("api-key")) {
+        from_text(*flags.setting("api-key", env), "--api-key");
+    } else if (const auto file = env("OBRIX_API_KEY_FILE")) {
+        from_file(*file, "OBRIX_API_KEY_FILE");
+    } else if (const auto key = env("OBRIX_API_KEY")) {
+        from_text(*key, "OBRIX_API_KEY");
+    } else {
+        options.access_key = std::string(kDemoAccessKey);
+        options.access_key_source = "the built-in demo default";
+    }
+}
+
+}  // namespace
+
+std::span<const FlagSpec> serve_flags() {
+    return kServeFlags;
+}
+
+ServeOptions parse_serve_options(std::span<const std::string> args, const Environment& env) {
+    const ParsedFlags flags = ParsedFlags::parse(args, kServeFlags);
+    if (!flags.positional().empty()) {
+        throw UsageError("serve takes no argument \"" + flags.positional().front() + "\"");
+    }
+    ServeOptions options;
+    if (const auto value = flags.setting("login-listen", env)) {
+        options.login_listen = parse_listen_address(*value, "--login-listen");
+    }
+    if (const auto value = flags.setting("data-listen", env)) {
+        options.data_listen = parse_listen_address(*value, "--data-listen");
+    }
+    const auto db = flags.setting("db", env);
+    options.database = db ? std::filesystem::path(*db) : default_database(env);
+
+    read_access_key(flags, env, options);
+
+    options.token_secret = env("OBRIX_TOKEN_SECRET");
+    const auto secret_file = flags.setting("token-secret-file", env);
+    if (!options.token_secret) {
+        options.token_secret_file =
+            secret_file ? std::filesystem::path(*secret_file) : default_token_secret_file(env);
+    }
+    if (const auto value = flags.setting("token-ttl", env)) {
+        options.token_lifetime =
+            std::chrono::seconds(parse_unsigned(*value, "--token-ttl", 60, 30ull * 24 * 60 * 60));
+    }
+    if (const auto value = flags.setting("telegram-id", env)) {
+        if (value->empty() || value->size() > 64 || !accounts::is_valid_utf8(*value)) {
+            throw UsageError("--telegram-id must be 1 to 64 bytes of UTF-8");
+        }
+        options.telegram_id = *value;
+    }
+    if (const auto value = flags.setting("hand-interval", env)) {
+        options.hand_interval = parse_seconds(*value, "--hand-interval", false);
+    }
+    if (const auto value = flags.setting("shoe-break", env)) {
+        options.shoe_break = parse_seconds(*value, "--shoe-break", true);
+    }
+    if (const auto value = flags.setting("start-hands", env)) {
+        options.start_hands = static_cast<int>(parse_unsigned(*value, "--start-hands", 1, 200));
+    }
+    if (const auto value = flags.setting("seed", env)) {
+        options.seed = parse_unsigned(*value, "--seed", 0, UINT64_MAX);
+    }
+    if (const auto value = flags.setting("threads", env)) {
+        options.threads = static_cast<int>(parse_unsigned(*value, "--threads", 1, 64));
+    }
+    return options;
+}
+
+std::string serve_usage() {
+    return R"(usage: obrix-server serve [options]
+
+Runs the live table and the login, data and prediction endpoints until SIGINT or SIGTERM.
+Every option may also come from the environment variable named after it.
+
+  --login-listen HOST:PORT   login listener            OBRIX_LOGIN_LISTEN   127.0.0.1:8080
+  --data-listen HOST:PORT    data listener             OBRIX_DATA_LISTEN    127.0.0.1:8081
+  --db FILE                  account database          OBRIX_DB             $XDG_DATA_HOME/obrix-server/accounts.db
+  --api-key-file FILE        data access key, in a file  OBRIX_API_KEY_FILE
+  --api-key KEY              data access key (visible to ps; prefer the file)  OBRIX_API_KEY
+                             default: the client's default build key, obrix_local_demo_key_2025
+  --token-secret-file FILE   token signing secret, made on first start  OBRIX_TOKEN_SECRET_FILE
+                             (OBRIX_TOKEN_SECRET may hold the secret itself, 32 bytes or more)
+  --token-ttl SECONDS        session token lifetime    OBRIX_TOKEN_TTL      86400
+  --telegram-id ID           support Telegram id       OBRIX_TELEGRAM_ID    obrix_support
+  --hand-interval SECONDS    time between hands, e.g. 0.2  OBRIX_HAND_INTERVAL  3
+  --shoe-break SECONDS       empty board between shoes OBRIX_SHOE_BREAK     10
+  --start-hands N            hands already dealt when the table opens  OBRIX_START_HANDS  1
+  --seed N                   reproducible shuffles     OBRIX_SEED           (unpredictable)
+  --threads N                HTTP threads              OBRIX_THREADS        2
+)";
+}
+
+}  // namespace obrix::cli

@@ -1,0 +1,47 @@
+// Everything `obrix-server serve` can be told, read from flags and OBRIX_* variables, with the
+// defaults that let the server and a default client build run together with no flags at all.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "cli/flags.hpp"
+
+namespace obrix::cli {
+
+// The client's default build sends this key; it protects nothing, it only matches.
+inline constexpr std::string_view kDemoAccessKey = "obrix_local_demo_key_2025";
+inline constexpr std::string_view kDefaultTelegramId = "obrix_support";
+
+struct ServeOptions {
+    ListenAddress login_listen{"127.0.0.1", 8080};
+    ListenAddress data_listen{"127.0.0.1", 8081};
+    std::filesystem::path database;
+
+    std::string access_key;
+    std::string access_key_source;  // for the log: where the key came from, never the key
+
+    std::optional<std::string> token_secret;  // a setting; else the file below
+    std::filesystem::path token_secret_file;
+    std::chrono::seconds token_lifetime{24 * 60 * 60};
+
+    std::string telegram_id{kDefaultTelegramId};
+    std::chrono::duration<double> hand_interval{3.0};
+    std::chrono::duration<double> shoe_break{10.0};
+    int start_hands = 1;
+    std::optional<std::uint64_t> seed;  // none: an unpredictable shuffle
+    int threads = 2;
+};
+
+std::span<const FlagSpec> serve_flags();
+
+// Throws UsageError for bad values; reads the key file when one is named.
+ServeOptions parse_serve_options(std::span<const std::string> args, const Environment& env);
+
+std::string serve_usage();
+
+}  // namespace obrix::cli

@@ -1,0 +1,135 @@
+// The command line's readers: serve settings from flags, the environment and defaults, expiry
+// dates, and the arithmetic of the backtest report.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "accounts_test_support.hpp"
+#include "cli/backtest_command.hpp"
+#include "cli/dates.hpp"
+#include "cli/serve_options.hpp"
+
+namespace obrix::cli {
+namespace {
+
+Environment environment(std::map<std::string, std::string> values) {
+    return [values = std::move(values)](const std::string& name) -> std::optional<std::string> {
+        const auto found = values.find(name);
+        if (found == values.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    };
+}
+
+ServeOptions parse(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
+    env.emplace("HOME", "/home/tester");
+    return parse_serve_options(args, environment(env));
+}
+
+TEST(ServeOptions, DefaultsMatchTheClientsDefaultBuild) {
+    const ServeOptions options = parse({});
+    EXPECT_EQ(options.login_listen.host, "127.0.0.1");
+    EXPECT_EQ(options.login_listen.port, 8080);
+    EXPECT_EQ(options.data_listen.port, 8081);
+    EXPECT_EQ(options.access_key, "obrix_local_demo_key_2025");
+    EXPECT_EQ(options.database, "/home/tester/.local/share/obrix-server/accounts.db");
+    EXPECT_EQ(options.token_secret_file, "/home/tester/.local/share/obrix-server/token.secret");
+    EXPECT_FALSE(options.seed.has_value());
+    EXPECT_EQ(options.hand_interval.count(), 3.0);
+}
+
+TEST(ServeOptions, FlagsWinOverTheEnvironmentWhichWinsOverDefaults) {
+    const std::map<std::string, std::string> env = {
+        {"OBRIX_DATA_LISTEN", "127.0.0.1:9001"},
+        {"OBRIX_HAND_INTERVAL", "0.2"},
+        {"OBRIX_SEED", "17"},
+        {"OBRIX_API_KEY", "from_the_environment"},
+        {"XDG_DATA_HOME", "/data"},
+    };
+    const ServeOptions from_env = parse({}, env);
+    EXPECT_EQ(from_env.data_listen.port, 9001);
+    EXPECT_DOUBLE_EQ(from_env.hand_interval.count(), 0.2);
+    EXPECT_EQ(from_env.seed, 17u);
+    EXPECT_EQ(from_env.access_key, "from_the_environment");
+    EXPECT_EQ(from_env.database, "/data/obrix-server/accounts.db");
+
+    const ServeOptions from_flags =
+        parse({"--data-listen=[::1]:0", "--hand-interval", "1.5", "--seed", "18", "--api-key",
+               "from_a_flag", "--db", "/tmp/x.db", "--shoe-break", "0"},
+              env);
+    EXPECT_EQ(from_flags.data_listen.host, "::1");
+    EXPECT_EQ(from_flags.data_listen.port, 0);
+    EXPECT_DOUBLE_EQ(from_flags.hand_interval.count(), 1.5);
+    EXPECT_DOUBLE_EQ(from_flags.shoe_break.count(), 0.0);
+    EXPECT_EQ(from_flags.seed, 18u);
+    EXPECT_EQ(from_flags.access_key, "from_a_flag");
+    EXPECT_EQ(from_flags.database, "/tmp/x.db");
+}
+
+TEST(ServeOptions, KeyFileAndSecretSetting) {
+    obrix::testing::TemporaryFolder folder;
+    const auto key_file = folder / "key";
+    std::ofstream(key_file) << "  file_key_value \n";
+    EXPECT_EQ(parse({"--api-key-file", key_file.string()}).access_key, "file_key_value");
+    EXPECT_EQ(parse({}, {{"OBRIX_API_KEY_FILE", key_file.string()}, {"OBRIX_API_KEY", "other"}})
+                  .access_key,
+              "file_key_value");
+
+    const ServeOptions with_secret = parse({}, {{"OBRIX_TOKEN_SECRET", std::string(40, 's')}});
+    EXPECT_EQ(with_secret.token_secret, std::string(40, 's'));
+}
+
+TEST(ServeOptions, MistakesAreUsageErrors) {
+    const std::vector<std::vector<std::string>> mistakes = {
+        {"--hand-interval", "0"},
+        {"--hand-interval", "-1"},
+        {"--hand-interval", "fast"},
+        {"--shoe-break", "-0.5"},
+        {"--login-listen", "8080"},
+        {"--data-listen", "127.0.0.1:70000"},
+        {"--seed", "-3"},
+        {"--threads", "0"},
+        {"--api-key", "has space"},
+        {"--api-key", "a", "--api-key-file", "b"},
+        {"--api-key-file", "/no/such/file"},
+        {"--telegram-id", ""},
+        {"--no-such-flag"},
+        {"--seed"},
+        {"stray"},
+    };
+    for (const auto& args : mistakes) {
+        EXPECT_THROW(parse(args), UsageError) << args.front();
+    }
+}
+
+TEST(Dates, ExpiryMeansThroughTheEndOfThatDayInUtc) {
+    EXPECT_EQ(parse_expiry("2025-12-31"), 1767225600);  // 2026-01-01T00:00:00Z
+    EXPECT_EQ(parse_expiry("2024-02-29"), 1709251200);  // 2024-03-01T00:00:00Z
+    EXPECT_EQ(parse_expiry("never"), std::nullopt);
+    for (const char* bad :
+         {"2025-02-29", "2025-13-01", "2025-1-01", "31.12.2025", "", "tomorrow", "1969-12-31"}) {
+        EXPECT_THROW(parse_expiry(bad), UsageError) << bad;
+    }
+    EXPECT_EQ(format_utc(1767225599), "2025-12-31 23:59:59Z");
+    EXPECT_EQ(format_utc(0), "1970-01-01 00:00:00Z");
+}
+
+TEST(BacktestReport, ComparesSharesWithThePublishedValues) {
+    table::BacktestTotals totals;
+    totals.shoes = 10;
+    totals.hands = 1'000'000;
+    totals.banker = 458'597;         // on the published value: z = 0
+    totals.player = 446'247 + 2000;  // four standard errors too many
+    totals.tie = 1'000'000 - totals.banker - totals.player;
+    const std::string report = format_backtest_report(totals, 42);
+    EXPECT_NE(report.find("1,000,000 hands"), std::string::npos) << report;
+    EXPECT_NE(report.find("Banker   0.458597"), std::string::npos) << report;
+    EXPECT_NE(report.find("+0.00  yes"), std::string::npos) << report;
+    EXPECT_NE(report.find("+4.02  NO"), std::string::npos) << report;
+    EXPECT_NE(report.find("no strategy changes the odds"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace obrix::cli

@@ -1,0 +1,154 @@
+// The obrix-server executable as a user runs it: account commands on a real database, and
+// `serve` listening, answering, keeping secrets out of its log and stopping on a signal.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "accounts_test_support.hpp"
+#include "http_test_client.hpp"
+#include "process_support.hpp"
+
+namespace obrix {
+namespace {
+
+using testing::run;
+
+class ServerProcessTest : public ::testing::Test {
+protected:
+    std::vector<std::string> command(std::vector<std::string> args) const {
+        args.insert(args.begin(), OBRIX_SERVER_EXE);
+        return args;
+    }
+    std::vector<std::string> env() const {
+        return {"HOME=" + folder.path().string(), "PATH=/usr/bin:/bin"};
+    }
+    testing::Finished user(std::vector<std::string> args, const std::string& input = "") {
+        args.insert(args.begin(), "user");
+        args.push_back("--db");
+        args.push_back(db.string());
+        return run(command(args), input, env());
+    }
+
+    testing::TemporaryFolder folder;
+    std::filesystem::path db = folder / "accounts.db";
+};
+
+TEST_F(ServerProcessTest, AccountCommandsForScripts) {
+    EXPECT_EQ(user({"show", "demo"}).status, 1) << "no such account yet";
+
+    const auto added =
+        user({"add", "demo", "--phone", "010-5555-0101", "--password-stdin"}, "demo password 1\n");
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(user({"show", "demo"}).status, 0);
+    EXPECT_EQ(user({"show", "01055550101"}).status, 0) << "found by phone as well";
+
+    EXPECT_EQ(user({"add", "DEMO", "--password-stdin"}, "another password\n").status, 1);
+    EXPECT_EQ(user({"add", "short", "--password-stdin"}, "short\n").status, 2);
+    EXPECT_EQ(user({"add", "nopass", "--password-stdin"}, "").status, 2);
+
+    EXPECT_EQ(user({"expire", "demo", "2031-05-01"}).status, 0);
+    EXPECT_EQ(user({"disable", "demo"}).status, 0);
+    const auto shown = user({"show", "demo"});
+    EXPECT_NE(shown.out.find("state:   disabled"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("expires: 2031-05-02 00:00:00Z"), std::string::npos) << shown.out;
+
+    EXPECT_EQ(user({"enable", "demo"}).status, 0);
+    EXPECT_EQ(user({"expire", "demo", "never"}).status, 0);
+    EXPECT_EQ(user({"passwd", "demo", "--password-stdin"}, "a new password\n").status, 0);
+    EXPECT_EQ(user({"disable", "ghost"}).status, 1);
+
+    const auto listed = user({"list"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_NE(listed.out.find("demo"), std::string::npos);
+    EXPECT_NE(listed.out.find("01055550101"), std::string::npos);
+    EXPECT_NE(listed.out.find("active"), std::string::npos);
+    EXPECT_EQ(listed.out.find("password"), std::string::npos);
+}
+
+TEST_F(ServerProcessTest, ServeListensAnswersAndStopsOnSigterm) {
+    ASSERT_EQ(user({"add", "demo", "--password-stdin"}, "demo password 1\n").status, 0);
+    const std::string key = "process_test_key_42";
+    testing::ChildProcess server(
+        command({"serve", "--login-listen", "127.0.0.1:0", "--data-listen", "127.0.0.1:0", "--db",
+                 db.string(), "--api-key", key, "--hand-interval", "0.2", "--shoe-break", "0.5",
+                 "--seed", "7", "--start-hands", "12"}),
+        env());
+    const std::string line = server.read_line();
+    std::smatch ports;
+    ASSERT_TRUE(std::regex_search(line, ports,
+                                  std::regex(R"(login http://127\.0\.0\.1:(\d+), data )"
+                                             R"(http://127\.0\.0\.1:(\d+))")))
+        << line;
+    const auto login_port = static_cast<unsigned short>(std::stoi(ports[1]));
+    const auto data_port = static_cast<unsigned short>(std::stoi(ports[2]));
+
+    testing::HttpConnection data(data_port);
+    const auto marks = data.send("GET", "/api/svgdata", {{"X-API-Key", key}});
+    EXPECT_EQ(marks.status, 200u);
+    EXPECT_GE(nlohmann::json::parse(marks.body).size(), 12u);
+
+    testing::HttpConnection login(login_port);
+    const auto signed_in =
+        login.send("POST", "/api/login", {{"Content-Type", "application/json; charset=utf-8"}},
+                   R"({"username":"demo","password":"demo password 1"})");
+    ASSERT_EQ(signed_in.status, 200u) << signed_in.body;
+    const std::string token = nlohmann::json::parse(signed_in.body)["token"];
+    EXPECT_EQ(login
+                  .send("POST", "/api/login", {{"Content-Type", "application/json"}},
+                        R"({"username":"demo","password":"wrong password"})")
+                  .status,
+              401u);
+
+    server.signal(SIGTERM);
+    const testing::Finished finished = server.wait();
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    EXPECT_NE(finished.out.find("obrix-server: stopped"), std::string::npos);
+    EXPECT_NE(finished.err.find("sign-in of account 1"), std::string::npos) << finished.err;
+    for (const std::string& secret :
+         {key, token, std::string("demo password 1"), std::string("wrong password")}) {
+        EXPECT_EQ(finished.err.find(secret), std::string::npos) << "leaked into the log";
+        EXPECT_EQ(finished.out.find(secret), std::string::npos) << "leaked onto stdout";
+    }
+}
+
+TEST_F(ServerProcessTest, ABusyPortIsAClearErrorNotACrash) {
+    testing::ChildProcess first(command({"serve", "--login-listen", "127.0.0.1:0", "--data-listen",
+                                         "127.0.0.1:0", "--db", db.string()}),
+                                env());
+    const std::string line = first.read_line();
+    std::smatch port;
+    ASSERT_TRUE(std::regex_search(line, port, std::regex(R"(login http://127\.0\.0\.1:(\d+))")));
+    const auto second = run(command({"serve", "--login-listen", "127.0.0.1:" + port[1].str(),
+                                     "--data-listen", "127.0.0.1:0", "--db", db.string()}),
+                            "", env());
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("cannot listen"), std::string::npos) << second.err;
+    first.signal(SIGINT);
+    EXPECT_EQ(first.wait().status, 0);
+}
+
+TEST_F(ServerProcessTest, UsageMistakesExitWithTwo) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"dance"},
+                                                 {"serve", "--hand-interval", "0"},
+                                                 {"backtest", "--shoes", "0"},
+                                                 {"user", "frobnicate", "x"}}) {
+        const auto finished = run(command(args), "", env());
+        EXPECT_EQ(finished.status, 2) << (args.empty() ? "no arguments" : args.front());
+        EXPECT_FALSE(finished.err.empty());
+    }
+}
+
+TEST_F(ServerProcessTest, BacktestPrintsSharesAndStrategies) {
+    const auto finished = run(command({"backtest", "--shoes", "50", "--seed", "3"}), "", env());
+    ASSERT_EQ(finished.status, 0) << finished.err;
+    EXPECT_NE(finished.out.find("50 shoes, seed 3"), std::string::npos);
+    for (const char* name : {"Banker", "Player", "Tie", "연승법", "퐁당법", "빈도법", "패턴법",
+                             "마르코프법", "배가법"}) {
+        EXPECT_NE(finished.out.find(name), std::string::npos) << name;
+    }
+}
+
+}  // namespace
+}  // namespace obrix
