@@ -1,1 +1,38 @@
-int main() { return 0; }
+// The entry point: starts the toolkit and shows the root of the client.
+#include <QApplication>
+#include <QFont>
+#include <QLocale>
+#include <QStyleFactory>
+
+#include "app/my_app.h"
+#include "app/platform_services.h"
+#include "app/theme.h"
+#include "services/api_service.h"
+
+namespace {
+
+// Runs when the toolkit starts, before main's own code, as platform registrations do.
+void registerSystemPlatformServices() {
+    registerPlatformServices(systemPlatformServices());
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(registerSystemPlatformServices)
+
+int main(int argc, char** argv) {
+    qSetMessagePattern(QStringLiteral("%{message}"));
+    QApplication application(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setFont(QFont(QString::fromLatin1(kFontFamily)));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    int exitCode = 0;
+    {
+        MyApp root(MyApp::Platform::system());
+        root.show();
+        exitCode = QApplication::exec();
+    }
+    ApiService::resetInstance();
+    return exitCode;
+}

@@ -36,17 +36,10 @@ QString describeResult(const BaccaratResult& result) {
            result.dataY + QLatin1Char(')');
 }
 
-QCoro::Task<> sleepFor(std::chrono::milliseconds duration) {
-    co_await QCoro::sleepFor(duration);
-}
-
 }  // namespace
 
 SvgDataProvider::SvgDataProvider(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps_(std::move(dependencies)) {
-    if (!deps_.wait) {
-        deps_.wait = sleepFor;
-    }
     _initApiService();
     _clearAllData();
     pollTimer_ = new QTimer(this);
@@ -56,6 +49,10 @@ SvgDataProvider::SvgDataProvider(Dependencies dependencies, QObject* parent)
 }
 
 SvgDataProvider::~SvgDataProvider() = default;
+
+QCoro::Task<> SvgDataProvider::sleepFor(std::chrono::milliseconds duration) {
+    co_await QCoro::sleepFor(duration);
+}
 
 QCoro::Task<> SvgDataProvider::_initApiService() {
     QPointer<SvgDataProvider> self(this);

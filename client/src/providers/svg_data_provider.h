@@ -28,6 +28,9 @@ class SvgDataProvider : public QObject {
     Q_OBJECT
 
 public:
+    // A real wait on the event loop.
+    static QCoro::Task<> sleepFor(std::chrono::milliseconds duration);
+
     // Everything the holder reaches outside itself, handed in by the composition root.
     struct Dependencies {
         std::function<QCoro::Task<ApiService*>()> apiService;
@@ -39,7 +42,7 @@ public:
         std::function<void()> navigateToLogin;
         std::function<Timestamp()> clock = currentTimestamp;
         // The cache retry waits; tests shorten them.
-        std::function<QCoro::Task<>(std::chrono::milliseconds)> wait;
+        std::function<QCoro::Task<>(std::chrono::milliseconds)> wait = sleepFor;
         std::chrono::milliseconds pollPeriod{1000};
     };
 

@@ -1,0 +1,3 @@
+# The application shell and the screens, each inside a whole client.
+obrix_add_qt_test(test_login_screen test_login_screen.cpp KEYRING)
+obrix_add_qt_test(test_app_shell test_app_shell.cpp KEYRING)

@@ -1,0 +1,46 @@
+#include "app_fixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/keychain_credential_store.h"
+#include "screens/login_screen.h"
+#include "services/api_service.h"
+
+AppFixture::AppFixture() {
+    ApiService::resetInstance();
+    ApiService::setInstanceFactory([this] {
+        return std::make_unique<ApiService>(
+            ApiService::Endpoints{server.baseUrl(), server.baseUrl(),
+                                  QStringLiteral("app_fixture_key_0123456")},
+            std::make_shared<KeychainCredentialStore>());
+    });
+    server.respond("/api/telegram-id", ScriptedResponse::json(200, R"({"telegram_id":"obrix_help"})"));
+    server.respond("/api/svgdata", ScriptedResponse::json(200, "[]"));
+}
+
+AppFixture::~AppFixture() {
+    app_.reset();
+    ApiService::resetInstance();
+}
+
+MyApp& AppFixture::start(std::chrono::milliseconds pollPeriod) {
+    const QString settingsPath = folder.filePath(QStringLiteral("obrix-client.conf"));
+    app_ = std::make_unique<MyApp>(MyApp::Platform{
+        .credentials = std::make_shared<KeychainCredentialStore>(),
+        .openPreferences =
+            [settingsPath] { return std::make_unique<QSettings>(settingsPath, QSettings::IniFormat); },
+        .connectivity = connectivity,
+        .links = links,
+        .telegramLinkPrefix = QStringLiteral("https://t.me/"),
+        .pollPeriod = pollPeriod,
+    });
+    app_->show();
+    auto* login = qobject_cast<LoginScreen*>(app_->navigator().top());
+    if (login) {
+        if (!QTest::qWaitFor([login] { return login->isApiServiceReady(); }, 5000)) {
+            qWarning("the login screen did not get its server client in time");
+        }
+    }
+    return *app_;
+}
