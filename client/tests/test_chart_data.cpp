@@ -151,6 +151,31 @@ private slots:
         }
     }
 
+    // Over a long mixed shoe, every point is the share counted afresh in its own window.
+    void gameFlowMatchesWindowByWindowCounts() {
+        QString hands;
+        quint32 seed = 7;
+        for (int i = 0; i < 300; ++i) {
+            seed = seed * 1103515245 + 12345;
+            hands += QStringLiteral("PBPBPBPBTTTU")[int(seed >> 16) % 12];
+        }
+        hands.replace(100, 12, QString(12, QLatin1Char('T')));  // and a gap
+        const QList<BaccaratResult> results = shoe(hands);
+        const SeriesMap<ChartDataNumeric> series = _prepareGameFlowData(results);
+
+        QList<ChartDataNumeric> expected;
+        for (int newest = 9; newest < hands.size(); ++newest) {
+            const QString window = hands.mid(newest - 9, 10);
+            const int players = int(window.count(QLatin1Char('P')));
+            const int decided = players + int(window.count(QLatin1Char('B')));
+            if (decided > 0) {
+                expected.append({double(newest), double(players) / decided * 100});
+            }
+        }
+        QVERIFY(expected.size() < hands.size() - 9);
+        QCOMPARE(series.value("Player"), expected);
+    }
+
     void gameFlowWantsTenResults() {
         QVERIFY(_prepareGameFlowData(shoe("PBPBPBPBP")).isEmpty());
         QVERIFY(_prepareGameFlowData(shoe("")).isEmpty());

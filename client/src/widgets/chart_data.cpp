@@ -74,16 +74,24 @@ SeriesMap<ChartDataNumeric> _prepareGameFlowData(const QList<BaccaratResult>& re
     playerPoints.reserve(results.size() - kGameFlowWindow + 1);
     bankerPoints.reserve(results.size() - kGameFlowWindow + 1);
 
-    for (qsizetype newest = kGameFlowWindow - 1; newest < results.size(); ++newest) {
-        int players = 0;
-        int bankers = 0;
-        for (qsizetype i = newest - (kGameFlowWindow - 1); i <= newest; ++i) {
-            const QString& outcome = results[i].outcome;
-            players += outcome == Outcome::player;
-            bankers += outcome == Outcome::banker;
+    // Each outcome is read once; the window's counts then slide one hand at a time.
+    QList<int> isPlayer(results.size());
+    QList<int> isBanker(results.size());
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        isPlayer[i] = results[i].outcome == Outcome::player;
+        isBanker[i] = results[i].outcome == Outcome::banker;
+    }
+    int players = 0;
+    int bankers = 0;
+    for (qsizetype newest = 0; newest < results.size(); ++newest) {
+        players += isPlayer[newest];
+        bankers += isBanker[newest];
+        if (newest >= kGameFlowWindow) {
+            players -= isPlayer[newest - kGameFlowWindow];
+            bankers -= isBanker[newest - kGameFlowWindow];
         }
         const int decided = players + bankers;
-        if (decided == 0) {
+        if (newest < kGameFlowWindow - 1 || decided == 0) {
             continue;
         }
         const double x = double(newest);
