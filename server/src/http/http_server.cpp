@@ -8,10 +8,10 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -71,9 +71,18 @@ struct HttpServer::Impl {
     Impl(std::vector<ListenerSpec> specs, ServerLimits limits, ServerThreads threads)
         : specs(std::move(specs)),
           limits(limits),
-          thread_count(std::max(1, threads.io)),
-          io(thread_count),
-          blocking(static_cast<std::size_t>(std::max(1, threads.blocking))) {}
+          blocking(static_cast<std::size_t>(std::max(1, threads.blocking))) {
+        // One event loop per thread, each connection on one loop for its whole life: no
+        // locking between threads on the hot path and no strands to keep handlers apart.
+        for (int i = 0; i < std::max(1, threads.io); ++i) {
+            loops.push_back(std::make_unique<net::io_context>(1));
+        }
+    }
+
+    net::any_io_executor next_loop() {
+        return loops[next_loop_index++ % loops.size()]->get_executor();
+    }
+    void start_connection(tcp::socket socket, const ListenerSpec& spec);
 
     net::awaitable<void> accept_loop(tcp::acceptor& acceptor, const ListenerSpec& spec);
     net::awaitable<void> serve(beast::tcp_stream stream, const Router& router);
@@ -84,21 +93,39 @@ struct HttpServer::Impl {
 
     const std::vector<ListenerSpec> specs;
     const ServerLimits limits;
-    const int thread_count;
-    net::io_context io;
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    std::size_t next_loop_index = 0;  // used by the accepting loop only
     net::thread_pool blocking;
     std::atomic<std::size_t> blocking_in_flight{0};
     std::vector<tcp::acceptor> acceptors;
     std::vector<unsigned short> ports;
     std::vector<std::thread> threads;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> work;
     bool started = false;
     bool stopped = false;
 };
 
+void HttpServer::Impl::start_connection(tcp::socket socket, const ListenerSpec& spec) {
+    auto executor = socket.get_executor();
+    net::co_spawn(executor, serve(beast::tcp_stream(std::move(socket)), spec.router),
+                  [](std::exception_ptr failure) {
+                      if (!failure) {
+                          return;
+                      }
+                      try {
+                          std::rethrow_exception(failure);
+                      } catch (const std::exception& error) {
+                          log_warning(std::string("connection dropped: ") + error.what());
+                      }
+                  });
+}
+
 net::awaitable<void> HttpServer::Impl::accept_loop(tcp::acceptor& acceptor,
                                                    const ListenerSpec& spec) {
+    // Only the synchronous accepts below see this: they return "would block" instead of waiting.
+    acceptor.non_blocking(true);
     for (;;) {
-        auto [ec, socket] = co_await acceptor.async_accept(net::make_strand(io), kTuple);
+        auto [ec, socket] = co_await acceptor.async_accept(next_loop(), kTuple);
         if (ec == net::error::operation_aborted || !acceptor.is_open()) {
             co_return;
         }
@@ -109,18 +136,17 @@ net::awaitable<void> HttpServer::Impl::accept_loop(tcp::acceptor& acceptor,
             co_await pause.async_wait(kTuple);
             continue;
         }
-        auto executor = socket.get_executor();
-        net::co_spawn(executor, serve(beast::tcp_stream(std::move(socket)), spec.router),
-                      [](std::exception_ptr failure) {
-                          if (!failure) {
-                              return;
-                          }
-                          try {
-                              std::rethrow_exception(failure);
-                          } catch (const std::exception& error) {
-                              log_warning(std::string("connection dropped: ") + error.what());
-                          }
-                      });
+        start_connection(std::move(socket), spec);
+        // When a crowd connects at once, take everyone already waiting now: one accept per
+        // turn of a busy event loop would leave the last of them waiting for seconds.
+        for (int taken = 0; taken < 1024; ++taken) {
+            beast::error_code more_ec;
+            tcp::socket more = acceptor.accept(next_loop(), more_ec);
+            if (more_ec) {
+                break;
+            }
+            start_connection(std::move(more), spec);
+        }
     }
 }
 
@@ -261,7 +287,7 @@ void HttpServer::start() {
             throw std::runtime_error(spec.name + " listener: \"" + spec.address +
                                      "\" is not an IP address");
         }
-        tcp::acceptor acceptor(impl.io);
+        tcp::acceptor acceptor(*impl.loops.front());
         const tcp::endpoint endpoint(address, spec.port);
         acceptor.open(endpoint.protocol());
         acceptor.set_option(net::socket_base::reuse_address(true));
@@ -275,11 +301,14 @@ void HttpServer::start() {
         impl.acceptors.push_back(std::move(acceptor));
     }
     for (std::size_t i = 0; i < impl.acceptors.size(); ++i) {
-        net::co_spawn(impl.io, impl.accept_loop(impl.acceptors[i], impl.specs[i]), net::detached);
+        net::co_spawn(*impl.loops.front(), impl.accept_loop(impl.acceptors[i], impl.specs[i]),
+                      net::detached);
     }
     impl.started = true;
-    for (int i = 0; i < impl.thread_count; ++i) {
-        impl.threads.emplace_back([&impl] { impl.io.run(); });
+    for (auto& loop : impl.loops) {
+        // Keeps a loop running while it has no connection yet.
+        impl.work.push_back(net::make_work_guard(*loop));
+        impl.threads.emplace_back([&context = *loop] { context.run(); });
     }
 }
 
@@ -289,7 +318,9 @@ void HttpServer::stop() {
         return;
     }
     impl.stopped = true;
-    impl.io.stop();
+    for (auto& loop : impl.loops) {
+        loop->stop();
+    }
     for (std::thread& thread : impl.threads) {
         thread.join();
     }
