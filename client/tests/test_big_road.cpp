@@ -95,6 +95,8 @@ private slots:
         const auto* area = board.findChild<QScrollArea*>();
         QCOMPARE(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(area->viewport()->height(), 108);
+        // Card, title, band and the scroll bar below it fit the dashboard's 166-pixel box.
+        QVERIFY(board.sizeHint().height() <= 166);
     }
 
     void paintsDiscsInOutcomeColours_data() {
