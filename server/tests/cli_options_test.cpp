@@ -66,6 +66,7 @@ TEST(ServeOptions, FlagsWinOverTheEnvironmentWhichWinsOverDefaults) {
     EXPECT_EQ(from_flags.seed, 18u);
     EXPECT_EQ(from_flags.access_key, "from_a_flag");
     EXPECT_EQ(from_flags.database, "/tmp/x.db");
+    EXPECT_EQ(from_flags.token_secret_file, "/tmp/token.secret") << "beside the database";
 }
 
 TEST(ServeOptions, KeyFileAndSecretSetting) {

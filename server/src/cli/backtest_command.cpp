@@ -113,11 +113,11 @@ std::string format_backtest_report(const table::BacktestTotals& totals, std::uin
                       rule.value + rule.half_width);
     }
     report +=
-        "\nPlayer: the share of forecasts that favoured Player; "
-        "hit rate: how often the side each forecast favoured (what the client shows) won; "
-        "stated: the\nmean probability the forecasts gave that side; rule's own side: the bare "
-        "rule before its\nrecord is weighed. Every hand is dealt from the shoe alone: no "
-        "strategy changes the odds\nof the next hand.\n";
+        "\nPlayer: the share of forecasts whose map favoured Player. hit rate: how often the side\n"
+        "a forecast favoured (the side the client shows) won. stated: the mean probability the\n"
+        "forecasts gave that side. rule's own side: the bare rule, before its record in the shoe\n"
+        "is weighed. Every hand is dealt from the shoe alone: no strategy changes the odds of the\n"
+        "next hand.\n";
     return report;
 }
 

@@ -17,8 +17,4 @@ std::filesystem::path default_database(const Environment& env) {
     return default_data_folder(env) / "accounts.db";
 }
 
-std::filesystem::path default_token_secret_file(const Environment& env) {
-    return default_data_folder(env) / "token.secret";
-}
-
 }  // namespace obrix::cli

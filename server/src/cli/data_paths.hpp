@@ -10,6 +10,5 @@ namespace obrix::cli {
 
 std::filesystem::path default_data_folder(const Environment& env);
 std::filesystem::path default_database(const Environment& env);
-std::filesystem::path default_token_secret_file(const Environment& env);
 
 }  // namespace obrix::cli

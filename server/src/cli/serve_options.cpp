@@ -103,8 +103,9 @@ ServeOptions parse_serve_options(std::span<const std::string> args, const Enviro
     options.token_secret = env("OBRIX_TOKEN_SECRET");
     const auto secret_file = flags.setting("token-secret-file", env);
     if (!options.token_secret) {
-        options.token_secret_file =
-            secret_file ? std::filesystem::path(*secret_file) : default_token_secret_file(env);
+        // Beside the database by default, so one folder holds all the server's state.
+        options.token_secret_file = secret_file ? std::filesystem::path(*secret_file)
+                                                : options.database.parent_path() / "token.secret";
     }
     if (const auto value = flags.setting("token-ttl", env)) {
         options.token_lifetime =
@@ -147,6 +148,7 @@ Every option may also come from the environment variable named after it.
   --api-key KEY              data access key (visible to ps; prefer the file)  OBRIX_API_KEY
                              default: the client's default build key, obrix_local_demo_key_2025
   --token-secret-file FILE   token signing secret, made on first start  OBRIX_TOKEN_SECRET_FILE
+                             default: token.secret in the database's folder
                              (OBRIX_TOKEN_SECRET may hold the secret itself, 32 bytes or more)
   --token-ttl SECONDS        session token lifetime    OBRIX_TOKEN_TTL      86400
   --telegram-id ID           support Telegram id       OBRIX_TELEGRAM_ID    obrix_support

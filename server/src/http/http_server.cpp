@@ -106,6 +106,9 @@ struct HttpServer::Impl {
 };
 
 void HttpServer::Impl::start_connection(tcp::socket socket, const ListenerSpec& spec) {
+    // Every answer goes out in one write; Nagle's algorithm would only hold back its tail.
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
     auto executor = socket.get_executor();
     net::co_spawn(executor, serve(beast::tcp_stream(std::move(socket)), spec.router),
                   [](std::exception_ptr failure) {
