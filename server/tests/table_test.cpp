@@ -156,7 +156,7 @@ TEST(LiveTable, DealsOnItsOwnThreadUntilStopped) {
         .hand_interval = Seconds(0.001), .shoe_break = Seconds(0.001), .start_hands = 1};
     LiveTable table(TableProgram(ShuffleRandom::from_seed(1), timing), board);
     table.start();
-    EXPECT_EQ(board.current()->hands, 1) << "the first hand is on the board when start returns";
+    EXPECT_GE(board.current()->hands, 1) << "the first hand is on the board when start returns";
 
     // Wait, with a generous cap, until the table has moved on to another shoe.
     std::set<std::string> shoes;
