@@ -1,0 +1,311 @@
+#include "screens/strategy_panel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "app/theme.h"
+#include "models/outcome.h"
+#include "models/percent.h"
+#include "providers/svg_data_provider.h"
+#include "screens/consensus.h"
+#include "screens/dashboard_model.h"
+#include "widgets/icons.h"
+
+namespace {
+
+const QColor kPlayerBlue(0xFF64B5F6);
+const QColor kBankerRed(0xFFE57373);
+const QColor kCorrectGreen(0xFF00E676);
+const QColor kWrongRed(0xFFFF5252);
+constexpr int kMarkerSize = 13;
+
+// The thin hit-rate bar: filled to a share of its width over a faint track of the same colour.
+class HitRateBar : public QWidget {
+public:
+    explicit HitRateBar(QWidget* parent) : QWidget(parent) { setFixedHeight(5); }
+
+    void set(double fill, const QColor& color) {
+        fill_ = qBound(0.0, fill, 1.0);
+        color_ = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF track = rect();
+        const qreal radius = track.height() / 2;
+        painter.setBrush(withOpacity(color_, 0.2));
+        painter.drawRoundedRect(track, radius, radius);
+        if (fill_ > 0) {
+            painter.setBrush(color_);
+            painter.drawRoundedRect(QRectF(0, 0, track.width() * fill_, track.height()), radius, radius);
+        }
+    }
+
+private:
+    double fill_ = 0;
+    QColor color_;
+};
+
+QString colorStyle(const QColor& color) {
+    return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
+}
+
+}  // namespace
+
+PredictedSide predictedSideOf(const Prediction& prediction) {
+    const auto pick = pickOf(prediction);
+    const QString outcome = pick ? pick->outcome : QString();
+    return {outcome, outcome == Outcome::player ? kPlayerBlue : kBankerRed};
+}
+
+StrategyRow::StrategyRow(const QString& strategy, QWidget* parent)
+    : QFrame(parent), strategy_(strategy) {
+    setObjectName(QStringLiteral("strategyRow"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 2, 0, 2);
+    column->setSpacing(0);
+
+    line_ = new QWidget(this);
+    line_->setCursor(Qt::PointingHandCursor);
+    line_->installEventFilter(this);
+    auto* line = new QHBoxLayout(line_);
+    line->setContentsMargins(10, 7, 8, 7);
+    line->setSpacing(0);
+
+    name_ = new QLabel(strategy, line_);
+    auto* sideBox = new QWidget(line_);
+    auto* sideLine = new QHBoxLayout(sideBox);
+    sideLine->setContentsMargins(0, 0, 0, 0);
+    sideLine->setSpacing(4);
+    sideIcon_ = new QLabel(sideBox);
+    side_ = new QLabel(sideBox);
+    sideLine->addWidget(sideIcon_);
+    sideLine->addWidget(side_);
+    sideLine->addStretch(1);
+    bar_ = new HitRateBar(line_);
+    rate_ = new QLabel(line_);
+    rate_->setFixedWidth(34);
+    rate_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    arrow_ = new QLabel(line_);
+
+    line->addWidget(name_, 4);
+    line->addWidget(sideBox, 3);
+    line->addWidget(bar_, 3, Qt::AlignVCenter);
+    line->addSpacing(6);
+    line->addWidget(rate_);
+    line->addSpacing(2);
+    line->addWidget(arrow_);
+
+    expansion_ = new QWidget(this);
+    expansion_->setMaximumHeight(0);
+    expansionLayout_ = new QVBoxLayout(expansion_);
+    expansionLayout_->setContentsMargins(8, 2, 8, 4);
+    expansionLayout_->setSpacing(2);
+
+    column->addWidget(line_);
+    column->addWidget(expansion_);
+
+    heightAnimation_.setTargetObject(expansion_);
+    heightAnimation_.setPropertyName("maximumHeight");
+    heightAnimation_.setDuration(kExpandMs);
+    heightAnimation_.setEasingCurve(QEasingCurve::Linear);
+    connect(&heightAnimation_, &QPropertyAnimation::finished, this, [this] {
+        if (open_) {
+            expansion_->setMaximumHeight(QWIDGETSIZE_MAX);
+        }
+    });
+}
+
+void StrategyRow::present(const Prediction& prediction, const QList<PredictionHistory>& records,
+                          bool open, const Theme& theme) {
+    const PredictedSide side = predictedSideOf(prediction);
+    sideColor_ = side.color;
+
+    name_->setFont(theme.bodyMedium.withSize(13).withWeight(QFont::DemiBold).font());
+    name_->setStyleSheet(colorStyle(theme.text));
+    const QFont bold = theme.bodyMedium.withSize(13).withWeight(QFont::Bold).font();
+    side_->setFont(bold);
+    side_->setText(side.outcome);
+    side_->setStyleSheet(colorStyle(side.color));
+    sideIcon_->setPixmap(iconPixmap(side.outcome == Outcome::player ? IconShape::Person : IconShape::Bank,
+                                    side.color, 16, devicePixelRatioF()));
+
+    barFill_ = hitRate(records);
+    static_cast<HitRateBar*>(bar_)->set(barFill_, side.color);
+    rate_->setFont(theme.bodySmall.withWeight(QFont::Bold).font());
+    rate_->setText(percentText(barFill_));
+    rate_->setStyleSheet(colorStyle(theme.text));
+    arrow_->setPixmap(iconPixmap(open ? IconShape::ArrowUp : IconShape::ArrowDown, theme.disabled, 20,
+                                 devicePixelRatioF()));
+
+    fill_ = withOpacity(theme.card, open ? 0.7 : 0.5);
+    border_ = open ? withOpacity(theme.primary, 0.5) : withOpacity(theme.divider, 0.3);
+    borderWidth_ = open ? 1.0 : 0.5;
+
+    if (open) {
+        buildExpansion(records, theme);
+    }
+    if (!presented_ || open != open_) {
+        open_ = open;
+        if (presented_) {
+            animateHeight(open);
+        } else if (open) {
+            expansion_->setMaximumHeight(QWIDGETSIZE_MAX);
+        }
+    }
+    presented_ = true;
+    if (open) {
+        QTimer::singleShot(0, this, &StrategyRow::scrollStripToEnd);
+    }
+    update();
+}
+
+void StrategyRow::buildExpansion(const QList<PredictionHistory>& records, const Theme& theme) {
+    while (QLayoutItem* item = expansionLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    strip_ = nullptr;
+    emptyRecord_ = nullptr;
+
+    if (records.isEmpty()) {
+        emptyRecord_ = new QLabel(QStringLiteral("이 전략에 대한 예측 이력이 아직 없습니다."), expansion_);
+        emptyRecord_->setFont(theme.bodySmall.font());
+        emptyRecord_->setStyleSheet(colorStyle(withOpacity(theme.disabled, theme.disabled.alphaF() * 0.7)));
+        expansionLayout_->addWidget(emptyRecord_);
+        return;
+    }
+
+    auto* newest = new QLabel(QStringLiteral("최신 예측 →"), expansion_);
+    newest->setFont(theme.bodySmall.withSize(10).font());
+    newest->setStyleSheet(colorStyle(theme.disabled));
+    newest->setAlignment(Qt::AlignRight);
+    expansionLayout_->addWidget(newest);
+
+    strip_ = new QScrollArea(expansion_);
+    strip_->setObjectName(QStringLiteral("markerStrip"));
+    strip_->setFrameShape(QFrame::NoFrame);
+    strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    strip_->setWidgetResizable(false);
+    strip_->setStyleSheet(
+        QStringLiteral("QScrollArea#markerStrip { background: %1; border-bottom-left-radius: 6px;"
+                       " border-bottom-right-radius: 6px; }")
+            .arg(withOpacity(theme.card, 0.3).name(QColor::HexArgb)));
+    auto* markers = new QWidget;
+    markers->setObjectName(QStringLiteral("markers"));
+    markers->setAttribute(Qt::WA_TranslucentBackground);
+    auto* line = new QHBoxLayout(markers);
+    line->setContentsMargins(4, 3, 4, 3);
+    line->setSpacing(3);  // 1.5 on each side of every marker
+    for (const PredictionHistory& record : sortedByTurn(records)) {
+        auto* marker = new QLabel(markers);
+        marker->setObjectName(QStringLiteral("marker"));
+        marker->setPixmap(iconPixmap(record.isCorrect ? IconShape::Ring : IconShape::Cross,
+                                     record.isCorrect ? kCorrectGreen : kWrongRed, kMarkerSize,
+                                     devicePixelRatioF()));
+        marker->setFixedSize(kMarkerSize, kMarkerSize);
+        marker->setToolTip(markerTooltip(record));
+        line->addWidget(marker);
+    }
+    markers->adjustSize();
+    strip_->setWidget(markers);
+    strip_->setFixedHeight(markers->sizeHint().height() + strip_->horizontalScrollBar()->sizeHint().height());
+    expansionLayout_->addWidget(strip_);
+}
+
+QList<QLabel*> StrategyRow::markers() const {
+    if (!strip_ || !strip_->widget()) {
+        return {};
+    }
+    return strip_->widget()->findChildren<QLabel*>(QStringLiteral("marker"));
+}
+
+void StrategyRow::animateHeight(bool open) {
+    heightAnimation_.stop();
+    const int natural = expansion_->sizeHint().height();
+    heightAnimation_.setStartValue(qMin(expansion_->height(), natural));
+    heightAnimation_.setEndValue(open ? natural : 0);
+    heightAnimation_.start();
+}
+
+void StrategyRow::scrollStripToEnd() {
+    if (!strip_ || !strip_->isVisible()) {
+        return;
+    }
+    QScrollBar* bar = strip_->horizontalScrollBar();
+    stripScroll_.stop();
+    stripScroll_.setTargetObject(bar);
+    stripScroll_.setPropertyName("value");
+    stripScroll_.setDuration(kStripScrollMs);
+    stripScroll_.setEasingCurve(QEasingCurve::OutCubic);
+    stripScroll_.setStartValue(bar->value());
+    stripScroll_.setEndValue(bar->maximum());
+    stripScroll_.start();
+}
+
+bool StrategyRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == line_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        update();  // the hover tint
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void StrategyRow::mouseReleaseEvent(QMouseEvent* event) {
+    // Clicks anywhere on the line (its labels pass them up) open or close the row; clicks in
+    // the open area below do not.
+    if (event->button() == Qt::LeftButton && line_->geometry().contains(event->position().toPoint())) {
+        emit toggled(strategy_);
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+void StrategyRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(line_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(border_, borderWidth_));
+    painter.setBrush(line_->underMouse() ? fill_.lighter(110) : fill_);
+    painter.drawRoundedRect(box, 6, 6);
+}
+
+StrategyPanel::StrategyPanel(QWidget* parent) : QWidget(parent) {
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+}
+
+void StrategyPanel::present(const QList<Prediction>& predictions, const SvgDataProvider& data,
+                            const QHash<QString, bool>& expanded, const Theme& theme) {
+    // Rows whose strategy is unchanged at their position are kept, with their open state and
+    // animation; the rest are made afresh.
+    qsizetype kept = 0;
+    while (kept < rows_.size() && kept < predictions.size() &&
+           rows_[kept]->strategy() == predictions[kept].strategy) {
+        ++kept;
+    }
+    for (qsizetype i = kept; i < rows_.size(); ++i) {
+        delete rows_[i];
+    }
+    rows_.resize(kept);
+    for (qsizetype i = kept; i < predictions.size(); ++i) {
+        auto* row = new StrategyRow(predictions[i].strategy, this);
+        connect(row, &StrategyRow::toggled, this, &StrategyPanel::toggled);
+        column_->addWidget(row);
+        rows_.append(row);
+    }
+    for (qsizetype i = 0; i < predictions.size(); ++i) {
+        const QString& strategy = predictions[i].strategy;
+        rows_[i]->present(predictions[i], data.generateFullHistoryForStrategy(strategy),
+                          expanded.value(strategy, false), theme);
+    }
+}

@@ -1,0 +1,106 @@
+// One row per strategy under "전략별 상세 분석": its predicted side, its hit rate in the current
+// session, and, when opened, its record as a strip of right and wrong marks in turn order.
+#pragma once
+
+#include <QFrame>
+#include <QHash>
+#include <QLabel>
+#include <QList>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "models/prediction.h"
+#include "models/prediction_history.h"
+
+struct Theme;
+class SvgDataProvider;
+
+// The predicted side of a row: its text and colour.
+struct PredictedSide {
+    QString outcome;  // the picked key as the prediction holds it, "" when it has none
+    QColor color;
+};
+PredictedSide predictedSideOf(const Prediction& prediction);
+
+class StrategyRow : public QFrame {
+    Q_OBJECT
+
+public:
+    static constexpr int kExpandMs = 200;
+    static constexpr int kStripScrollMs = 300;
+
+    StrategyRow(const QString& strategy, QWidget* parent = nullptr);
+
+    // `records` are the strategy's records of the current session, in stored order.
+    void present(const Prediction& prediction, const QList<PredictionHistory>& records, bool open,
+                 const Theme& theme);
+
+    const QString& strategy() const { return strategy_; }
+    bool isOpen() const { return open_; }
+    QLabel* sideLabel() const { return side_; }
+    QLabel* rateLabel() const { return rate_; }
+    double barFill() const { return barFill_; }
+    // The markers of the open row, left to right.
+    QList<QLabel*> markers() const;
+    QScrollArea* strip() const { return strip_; }
+    QLabel* emptyRecordLabel() const { return emptyRecord_; }
+
+signals:
+    void toggled(const QString& strategy);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildExpansion(const QList<PredictionHistory>& records, const Theme& theme);
+    void animateHeight(bool open);
+    void scrollStripToEnd();
+
+    QString strategy_;
+    bool open_ = false;
+    bool presented_ = false;
+    double barFill_ = 0;
+    QColor sideColor_;
+    QColor fill_;
+    QColor border_;
+    qreal borderWidth_ = 0.5;
+
+    QWidget* line_;
+    QLabel* name_;
+    QLabel* sideIcon_;
+    QLabel* side_;
+    QWidget* bar_;
+    QLabel* rate_;
+    QLabel* arrow_;
+    QWidget* expansion_;
+    QVBoxLayout* expansionLayout_;
+    QLabel* emptyRecord_ = nullptr;
+    QScrollArea* strip_ = nullptr;
+    QPropertyAnimation heightAnimation_;
+    QPropertyAnimation stripScroll_;
+};
+
+// The column of rows, one per prediction in the holder's order. Rows are kept by strategy
+// name, so an open row stays open across refreshes.
+class StrategyPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit StrategyPanel(QWidget* parent = nullptr);
+
+    void present(const QList<Prediction>& predictions, const SvgDataProvider& data,
+                 const QHash<QString, bool>& expanded, const Theme& theme);
+
+    QList<StrategyRow*> rows() const { return rows_; }
+
+signals:
+    void toggled(const QString& strategy);
+
+private:
+    QVBoxLayout* column_;
+    QList<StrategyRow*> rows_;
+};

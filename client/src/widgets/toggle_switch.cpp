@@ -1,0 +1,64 @@
+#include "widgets/toggle_switch.h"
+
+#include <QPainter>
+
+#include "app/theme.h"
+
+ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    slide_.setDuration(120);
+    connect(&slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        position_ = value.toReal();
+        update();
+    });
+}
+
+void ToggleSwitch::setAccent(const QColor& accent, const QColor& offTrack, const QColor& offThumb) {
+    accent_ = accent;
+    offTrack_ = offTrack;
+    offThumb_ = offThumb;
+    update();
+}
+
+QSize ToggleSwitch::sizeHint() const {
+    // The usual 52 by 32 switch drawn at 80 %.
+    return {42, 26};
+}
+
+void ToggleSwitch::checkStateSet() {
+    slide_.stop();
+    position_ = isChecked() ? 1 : 0;
+    update();
+}
+
+void ToggleSwitch::nextCheckState() {
+    QAbstractButton::nextCheckState();
+    slide_.stop();
+    slide_.setStartValue(position_);
+    slide_.setEndValue(isChecked() ? 1.0 : 0.0);
+    slide_.start();
+}
+
+void ToggleSwitch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(2, 4, -2, -4);
+    const qreal radius = track.height() / 2;
+    const QColor onTrack = withOpacity(accent_, 0.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(position_ > 0.5 ? onTrack : offTrack_);
+    painter.drawRoundedRect(track, radius, radius);
+
+    const qreal thumb = height() - 4;
+    const qreal x = 2 + position_ * (width() - thumb - 4);
+    painter.setBrush(position_ > 0.5 ? accent_ : offThumb_);
+    painter.setPen(QPen(QColor(0, 0, 0, 40), 1));
+    painter.drawEllipse(QRectF(x, 2, thumb, thumb));
+    if (hasFocus()) {
+        painter.setPen(QPen(withOpacity(accent_, 0.6), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
+    }
+}

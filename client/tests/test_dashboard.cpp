@@ -1,0 +1,217 @@
+// The dashboard inside a whole client, fed by the holder's poll of a scripted server: which
+// blocks show what in each state, the strategy rows, the theme switch and the reset button.
+#include <QScrollBar>
+#include <QtTest>
+
+#include "app_fixture.h"
+#include "await_task.h"
+#include "models/prediction_history_manager.h"
+#include "platform/keychain_credential_store.h"
+#include "providers/svg_data_provider.h"
+#include "screens/dashboard_screen.h"
+#include "screens/login_screen.h"
+#include "screens/recommendation_panel.h"
+#include "screens/strategy_panel.h"
+#include "widgets/charts_section.h"
+#include "widgets/toggle_switch.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString historyJson(const char* strategy, int turn, bool correct) {
+    return QStringLiteral(R"({"strategy":"%1","probabilities":{"Player":0.4,"Banker":0.6},)"
+                          R"("actualOutcome":"Banker","isCorrect":%2,"turn":%3})")
+        .arg(QString::fromUtf8(strategy))
+        .arg(correct ? "true" : "false")
+        .arg(turn);
+}
+
+// A signed-in client whose holder is driven poll by poll.
+class Dashboard {
+public:
+    Dashboard() {
+        fixture.server.respond("/api/login", ScriptedResponse::json(200, R"({"token":"t"})"));
+        MyApp& app = fixture.start();
+        auto* login = qobject_cast<LoginScreen*>(app.navigator().top());
+        login->idField()->setText(QStringLiteral("user"));
+        login->passwordField()->setText(QStringLiteral("secret1"));
+        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        QTest::qWaitFor([&] { return qobject_cast<DashboardScreen*>(app.navigator().top()) != nullptr; }, 5000);
+        screen = qobject_cast<DashboardScreen*>(app.navigator().top());
+        holder = app.gameDataIfCreated();
+        // The holder's start-up reset.
+        QTest::qWait(100);
+    }
+
+    void poll(const QByteArray& marks, const QByteArray& predictions = QByteArray()) {
+        fixture.server.respond("/api/svgdata", ScriptedResponse::json(200, marks));
+        if (!predictions.isEmpty()) {
+            fixture.server.respond("/api/predict", ScriptedResponse::json(200, predictions));
+        }
+        awaitTask(holder->fetchSvgData());
+    }
+
+    QString text(const char* name) const {
+        auto* label = screen->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
+    }
+    bool shown(const char* name) const {
+        auto* widget = screen->findChild<QWidget*>(QString::fromLatin1(name));
+        return widget && widget->isVisibleTo(screen);
+    }
+
+    AppFixture fixture;
+    DashboardScreen* screen = nullptr;
+    SvgDataProvider* holder = nullptr;
+};
+
+}  // namespace
+
+class TestDashboard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { awaitTask(KeychainCredentialStore().remove(QStringLiteral("jwt_token"))); }
+
+    void withoutResultsEverythingCollects() {
+        Dashboard d;
+        QVERIFY(d.screen);
+        QVERIFY(d.shown("statisticsCollecting"));
+        QVERIFY(!d.shown("statTotal"));
+        QCOMPARE(d.text("statusText"), QStringLiteral("분석 데이터 수집 중 (0/10)"));
+        QCOMPARE(d.text("collectionCount"), QStringLiteral("수집: 0/10"));
+        QVERIFY(d.shown("collectionNotice"));
+        QVERIFY(d.shown("placeholderTitle"));
+        QCOMPARE(d.text("sessionId"), QStringLiteral("N/A"));
+        QCOMPARE(d.text("resultCount"), QStringLiteral("0"));
+        QVERIFY(!d.shown("newGameNotice"));
+    }
+
+    void nineResultsStillCollectTenAreReady() {
+        Dashboard d;
+        d.poll(marksJson(QStringLiteral("abcdefghij"), QStringLiteral("PPBPBBPTP")));
+        QCOMPARE(d.text("statusText"), QStringLiteral("분석 데이터 수집 중 (9/10)"));
+        QCOMPARE(d.text("collectionCount"), QStringLiteral("수집: 9/10"));
+        QCOMPARE(d.text("statTotal"), QStringLiteral("9"));
+        QCOMPARE(d.text("statTie"), QStringLiteral("1 (11%)"));
+        QCOMPARE(d.text("sessionId"), QStringLiteral("abcdefghij"));
+        QVERIFY(d.shown("placeholderTitle"));
+        QVERIFY(!d.screen->charts()->isVisibleTo(d.screen));
+
+        d.poll(marksJson(QStringLiteral("abcdefghij"), QStringLiteral("PPBPBBPTPB")),
+               predictionsJson({QStringLiteral("연승법"), QStringLiteral("퐁당법")}, 0.7));
+        QCOMPARE(d.text("statusText"), QStringLiteral("분석 준비 완료"));
+        QVERIFY(d.screen->charts()->isVisibleTo(d.screen));
+        QVERIFY(!d.shown("collectionNotice"));
+        QVERIFY(d.shown("recommendationSide"));
+        QCOMPARE(d.text("recommendationSide"), QStringLiteral("Player"));
+        QCOMPARE(d.text("recommendationPercent"), QStringLiteral("(70%)"));
+        QCOMPARE(d.text("recommendationAgreement"), QStringLiteral("(2/6 전략 일치)"));
+        QCOMPARE(d.screen->strategyPanel()->rows().size(), 2);
+    }
+
+    void readyWithoutPredictionsShowsThePlaceholder() {
+        Dashboard d;
+        d.poll(marksJson(QStringLiteral("s"), QString(12, QLatin1Char('B'))), predictionsJson({}));
+        QCOMPARE(d.text("statusText"), QStringLiteral("분석 준비 완료"));
+        QVERIFY(d.shown("placeholderTitle"));
+        QCOMPARE(d.text("placeholderTitle"), QStringLiteral("분석 데이터 부족"));
+    }
+
+    void aNewGameShowsItsNoticeAndCollects() {
+        Dashboard d;
+        d.poll(marksJson(QStringLiteral("shoeA"), QString(12, QLatin1Char('P'))),
+               predictionsJson({QStringLiteral("연승법")}));
+        d.poll(marksJson(QStringLiteral("abcdefghijk"), QString(25, QLatin1Char('B'))));
+        QVERIFY(d.holder->isNewGame());
+        QVERIFY(d.shown("newGameNotice"));
+        QVERIFY(d.shown("collectionNotice"));
+        QCOMPARE(d.text("collectionCount"), QStringLiteral("수집: 25/10"));
+        QVERIFY(d.shown("placeholderTitle"));
+        QCOMPARE(d.text("sessionId"), QStringLiteral("abcdefghij..."));
+        QCOMPARE(d.text("resultCount"), QStringLiteral("25"));
+    }
+
+    void strategyRowsShowTheSessionRecord() {
+        Dashboard d;
+        const QByteArray answer =
+            QStringLiteral(R"({"nextPredictions":[)"
+                           R"({"strategy":"연승법","probabilities":{"Player":0.55,"Banker":0.45,"Tie":0.1}},)"
+                           R"({"strategy":"빈도법","probabilities":{"Player":0.5,"Banker":0.5}}],)"
+                           R"("history":[%1,%2,%3]})")
+                .arg(historyJson("연승법", 12, true), historyJson("연승법", 10, false),
+                     historyJson("연승법", 11, true))
+                .toUtf8();
+        // A record of an earlier shoe in the store is neither counted nor shown.
+        PredictionHistory old;
+        old.strategy = QStringLiteral("빈도법");
+        old.gameSessionId = QStringLiteral("older_1");
+        old.isCorrect = true;
+        PredictionHistoryManager::saveHistory(old);
+        d.poll(marksJson(QStringLiteral("s"), QString(12, QLatin1Char('B'))), answer);
+
+        const QList<StrategyRow*> rows = d.screen->strategyPanel()->rows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0]->sideLabel()->text(), QStringLiteral("Player"));
+        QCOMPARE(rows[0]->rateLabel()->text(), QStringLiteral("67%"));
+        QCOMPARE(rows[0]->barFill(), 2.0 / 3);
+        QCOMPARE(rows[1]->sideLabel()->text(), QStringLiteral("Banker"));
+        QCOMPARE(rows[1]->rateLabel()->text(), QStringLiteral("0%"));
+
+        // Two rows open at once; the markers read in turn order.
+        QTest::mouseClick(rows[0], Qt::LeftButton, {}, QPoint(20, 12));
+        QTest::mouseClick(rows[1], Qt::LeftButton, {}, QPoint(20, 12));
+        QVERIFY(rows[0]->isOpen());
+        QVERIFY(rows[1]->isOpen());
+        QStringList tooltips;
+        for (QLabel* marker : rows[0]->markers()) {
+            tooltips << marker->toolTip();
+        }
+        QCOMPARE(tooltips, (QStringList{"턴 10: 예측 Banker, 결과 Banker", "턴 11: 예측 Banker, 결과 Banker",
+                                        "턴 12: 예측 Banker, 결과 Banker"}));
+        QVERIFY(rows[1]->markers().isEmpty());
+        QCOMPARE(rows[1]->emptyRecordLabel()->text(), QStringLiteral("이 전략에 대한 예측 이력이 아직 없습니다."));
+
+        // A refresh of the predictions keeps the rows open.
+        d.poll(marksJson(QStringLiteral("s"), QString(13, QLatin1Char('B'))), answer);
+        QCOMPARE(d.screen->strategyPanel()->rows(), rows);
+        QVERIFY(rows[0]->isOpen() && rows[1]->isOpen());
+        QTRY_COMPARE(rows[0]->strip()->horizontalScrollBar()->value(),
+                     rows[0]->strip()->horizontalScrollBar()->maximum());
+
+        QTest::mouseClick(rows[0], Qt::LeftButton, {}, QPoint(20, 12));
+        QVERIFY(!rows[0]->isOpen());
+        QVERIFY(rows[1]->isOpen());
+    }
+
+    void theSwitchChangesTheTheme() {
+        Dashboard d;
+        QCOMPARE(d.text("themeLabel"), QStringLiteral("주간 모드"));
+        QTest::mouseClick(d.screen->themeSwitch(), Qt::LeftButton);
+        QCOMPARE(d.text("themeLabel"), QStringLiteral("야간 모드"));
+        QVERIFY(d.fixture.app().themeProvider().isDarkMode());
+        QVERIFY(d.screen->themeSwitch()->isChecked());
+        QTest::mouseClick(d.screen->themeSwitch(), Qt::LeftButton);
+        QCOMPARE(d.text("themeLabel"), QStringLiteral("주간 모드"));
+    }
+
+    void resetSignsOutAndKeepsTheShoe() {
+        Dashboard d;
+        d.poll(marksJson(QStringLiteral("s"), QStringLiteral("PBPB")));
+        KeychainCredentialStore keyring;
+        awaitTask(keyring.write(QStringLiteral("jwt_token"), QStringLiteral("t")));
+        QTRY_VERIFY(d.screen->isApiServiceReady());
+
+        QTest::mouseClick(d.screen->resetButton(), Qt::LeftButton);
+        MyApp& app = d.fixture.app();
+        QTRY_VERIFY(qobject_cast<LoginScreen*>(app.navigator().top()));
+        QCOMPARE(app.navigator().depth(), 1);
+        QCOMPARE(awaitTask(keyring.read(QStringLiteral("jwt_token"))), std::nullopt);
+        QCOMPARE(d.holder->results().size(), 4);
+        QCOMPARE(app.gameDataIfCreated(), d.holder);
+    }
+};
+
+QTEST_MAIN(TestDashboard)
+#include "test_dashboard.moc"
