@@ -37,7 +37,9 @@ public:
         login->idField()->setText(QStringLiteral("user"));
         login->passwordField()->setText(QStringLiteral("secret1"));
         QTest::mouseClick(login->loginButton(), Qt::LeftButton);
-        QTest::qWaitFor([&] { return qobject_cast<DashboardScreen*>(app.navigator().top()) != nullptr; }, 5000);
+        if (!QTest::qWaitFor([&] { return qobject_cast<DashboardScreen*>(app.navigator().top()); }, 5000)) {
+            qWarning("the dashboard did not open");
+        }
         screen = qobject_cast<DashboardScreen*>(app.navigator().top());
         holder = app.gameDataIfCreated();
         // The holder's start-up reset.

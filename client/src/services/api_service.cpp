@@ -53,6 +53,12 @@ ApiService::ApiService(Endpoints endpoints, std::shared_ptr<CredentialStore> cre
                        QObject* parent)
     : QObject(parent), endpoints_(std::move(endpoints)), credentials_(std::move(credentials)) {}
 
+ApiService::~ApiService() {
+    for (QNetworkReply* reply : network_.findChildren<QNetworkReply*>()) {
+        reply->abort();
+    }
+}
+
 QCoro::Task<ApiService*> ApiService::getInstance() {
     if (instance()) {
         co_return instance();

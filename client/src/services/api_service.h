@@ -34,6 +34,9 @@ public:
 
     ApiService(Endpoints endpoints, std::shared_ptr<CredentialStore> credentials,
                QObject* parent = nullptr);
+    // Requests still under way are aborted, so every caller waiting on one resumes (with a
+    // transport failure) instead of waiting forever.
+    ~ApiService() override;
 
     // The one instance of the process. The first call creates it, publishes it at once and
     // completes after the stored token has been loaded; later calls complete at once.
