@@ -7,6 +7,7 @@
 #include "models/local_time.h"
 #include "platform/console.h"
 #include "platform/keychain_credential_store.h"
+#include "services/answers.h"
 #include "services/failures.h"
 #include "services/http.h"
 
@@ -27,20 +28,6 @@ ApiService::Factory& instanceFactory() {
 ApiService*& instance() {
     static ApiService* slot = nullptr;
     return slot;
-}
-
-class NotAnObjectError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-nlohmann::ordered_json parseObject(const QString& text) {
-    auto json = nlohmann::ordered_json::parse(text.toStdString());
-    if (!json.is_object()) {
-        throw NotAnObjectError(std::string("the answer is not a JSON object but ") +
-                               json.type_name());
-    }
-    return json;
 }
 
 }  // namespace
@@ -123,10 +110,9 @@ QCoro::Task<LoginResult> ApiService::login(QString username, QString password) {
 
     switch (answer.statusCode) {
         case 200: {
-            const auto json = parseObject(text);
-            const auto token = json.at("token").get<std::string>();
-            co_await _saveToken(QString::fromStdString(token));
-            co_return LoginResult{QStringLiteral("success"), QString::fromStdString(token), {}};
+            const QString token = tokenFromLoginAnswer(text);
+            co_await _saveToken(token);
+            co_return LoginResult{QStringLiteral("success"), token, {}};
         }
         case 401:
             throw ApiException(QStringLiteral("잘못된 자격 증명입니다."));
@@ -148,11 +134,7 @@ QCoro::Task<QString> ApiService::getTelegramId() {
         }
         const QString text = decodeBody(answer.body, answer.contentType);
         consoleLine(QStringLiteral("[API] Telegram ID 응답 내용: ") + text);
-        const auto json = parseObject(text);
-        if (!json.contains("telegram_id")) {
-            throw ApiException(QStringLiteral("응답에 \"telegram_id\" 키가 없습니다."));
-        }
-        co_return QString::fromStdString(json.at("telegram_id").get<std::string>());
+        co_return telegramIdFromAnswer(text);
     } catch (const std::exception& e) {
         consoleLine(QStringLiteral("[API Error] Telegram ID 가져오기 실패: ") + failureText(e));
     }
