@@ -329,10 +329,11 @@ void HttpServer::stop() {
     }
     impl.blocking.stop();
     impl.blocking.join();
-    beast::error_code ignored;
-    for (tcp::acceptor& acceptor : impl.acceptors) {
-        acceptor.close(ignored);
-    }
+    impl.work.clear();
+    impl.acceptors.clear();
+    // Destroying a loop destroys the coroutines of its connections, and with them their
+    // sockets: open connections are closed now, not when the server object goes away.
+    impl.loops.clear();
 }
 
 unsigned short HttpServer::port(std::size_t listener) const {
