@@ -119,6 +119,8 @@ void HttpServer::Impl::start_connection(tcp::socket socket, const ListenerSpec& 
                           std::rethrow_exception(failure);
                       } catch (const std::exception& error) {
                           log_warning(std::string("connection dropped: ") + error.what());
+                      } catch (...) {
+                          log_warning("connection dropped after an unknown failure");
                       }
                   });
 }
