@@ -105,6 +105,8 @@ TEST_F(ServerProcessTest, ServeListensAnswersAndStopsOnSigterm) {
     EXPECT_EQ(finished.status, 0) << finished.err;
     EXPECT_NE(finished.out.find("obrix-server: stopped"), std::string::npos);
     EXPECT_NE(finished.err.find("sign-in of account 1"), std::string::npos) << finished.err;
+    EXPECT_NE(finished.err.find("info listening: login http://127.0.0.1:"), std::string::npos)
+        << "the log says so too";
     for (const std::string& secret :
          {key, token, std::string("demo password 1"), std::string("wrong password")}) {
         EXPECT_EQ(finished.err.find(secret), std::string::npos) << "leaked into the log";

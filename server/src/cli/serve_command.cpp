@@ -96,10 +96,13 @@ int run_serve(const ServeOptions& options, std::ostream& out) {
 
     live_table.start();
     server.start();
-    out << "obrix-server: listening: login " << url(options.login_listen.host, server.port(0))
-        << ", data " << url(options.data_listen.host, server.port(1)) << " (a hand every "
-        << seconds_text(options.hand_interval) << ", shoe break "
-        << seconds_text(options.shoe_break) << ")" << std::endl;
+    const std::string listening = "listening: login " +
+                                  url(options.login_listen.host, server.port(0)) + ", data " +
+                                  url(options.data_listen.host, server.port(1));
+    // Scripts may watch either stream: the log (standard error) or standard output.
+    http::log_info(listening);
+    out << "obrix-server: " << listening << " (a hand every " << seconds_text(options.hand_interval)
+        << ", shoe break " << seconds_text(options.shoe_break) << ")" << std::endl;
 
     int signal = 0;
     sigwait(&stop_signals, &signal);
