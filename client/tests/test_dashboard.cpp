@@ -209,6 +209,8 @@ private slots:
         MyApp& app = d.fixture.app();
         QTRY_VERIFY(qobject_cast<LoginScreen*>(app.navigator().top()));
         QCOMPARE(app.navigator().depth(), 1);
+        // The new form is ready to type into.
+        QTRY_COMPARE(QApplication::focusWidget(), qobject_cast<LoginScreen*>(app.navigator().top())->idField());
         QCOMPARE(awaitTask(keyring.read(QStringLiteral("jwt_token"))), std::nullopt);
         QCOMPARE(d.holder->results().size(), 4);
         QCOMPARE(app.gameDataIfCreated(), d.holder);

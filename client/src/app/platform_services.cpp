@@ -35,7 +35,6 @@ QList<PlatformService> systemPlatformServices() {
          [] {
              QCoreApplication::setOrganizationName(QStringLiteral("OBRIX"));
              QCoreApplication::setApplicationName(QStringLiteral("obrix-client"));
-             QSettings::setDefaultFormat(QSettings::IniFormat);
              if (!QSettings().isWritable()) {
                  throw std::runtime_error("the preferences store is not writable");
              }

@@ -196,6 +196,14 @@ void LoginScreen::applyTheme() {
     update();
 }
 
+void LoginScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A login screen made while another screen had the focus (after sign-out) takes it now.
+    if (isApiServiceReady_) {
+        idField_->setFocus();
+    }
+}
+
 void LoginScreen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QLinearGradient backdrop(0, 0, 0, height());
