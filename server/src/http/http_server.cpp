@@ -16,16 +16,14 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/span_body.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <exception>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
+#include "http/exchange.hpp"
 #include "http/log.hpp"
 
 namespace obrix::http {
@@ -37,33 +35,6 @@ namespace bhttp = boost::beast::http;
 using tcp = net::ip::tcp;
 
 constexpr auto kTuple = net::as_tuple(net::use_awaitable);
-
-// Parse errors that deserve an answer before the connection closes; anything else (the peer
-// went away, a time-out) just closes it.
-std::optional<Reply> reply_for_read_error(const beast::error_code& ec) {
-    if (ec == bhttp::error::body_limit) {
-        return error_reply(413, "body_too_large", "요청 본문이 너무 큽니다.");
-    }
-    if (ec == bhttp::error::header_limit) {
-        return error_reply(431, "headers_too_large", "요청 헤더가 너무 큽니다.");
-    }
-    if (ec == bhttp::error::end_of_stream || ec == bhttp::error::partial_message) {
-        return std::nullopt;
-    }
-    if (ec.category() == beast::error_code(bhttp::error::bad_method).category()) {
-        return error_reply(400, "bad_request", "잘못된 HTTP 요청입니다.");
-    }
-    return std::nullopt;
-}
-
-std::string_view header_value(const bhttp::request<bhttp::string_body>& request,
-                              bhttp::field field) {
-    const auto found = request.find(field);
-    if (found == request.end()) {
-        return {};
-    }
-    return std::string_view(found->value().data(), found->value().size());
-}
 
 }  // namespace
 
@@ -161,16 +132,8 @@ net::awaitable<Reply> HttpServer::Impl::answer(const Router& router, const Reque
         co_return match.refusal;
     }
     const Handler& handler = *match.handler;
-    auto guarded = [&]() -> Reply {
-        try {
-            return handler(request);
-        } catch (const std::exception& error) {
-            log_warning(std::string("handler failed: ") + error.what());
-            return error_reply(500, "internal_error", "서버 내부 오류가 발생했습니다.");
-        }
-    };
     if (match.work == Work::Quick) {
-        co_return guarded();
+        co_return call_guarded(handler, request);
     }
     if (blocking_in_flight.fetch_add(1) >= limits.blocking_backlog) {
         blocking_in_flight.fetch_sub(1);
@@ -178,7 +141,8 @@ net::awaitable<Reply> HttpServer::Impl::answer(const Router& router, const Reque
                               "요청이 많아 처리하지 못했습니다. 잠시 후 다시 시도해 주세요.");
     }
     Reply reply = co_await net::co_spawn(
-        blocking.get_executor(), [&]() -> net::awaitable<Reply> { co_return guarded(); },
+        blocking.get_executor(),
+        [&]() -> net::awaitable<Reply> { co_return call_guarded(handler, request); },
         net::use_awaitable);
     blocking_in_flight.fetch_sub(1);
     co_return reply;
@@ -186,18 +150,7 @@ net::awaitable<Reply> HttpServer::Impl::answer(const Router& router, const Reque
 
 net::awaitable<void> HttpServer::Impl::send(beast::tcp_stream& stream, const Reply& reply,
                                             unsigned version, bool keep_alive) {
-    static const std::string kEmpty;
-    const std::string& body = reply.body ? *reply.body : kEmpty;
-    bhttp::response<bhttp::span_body<const char>> response{static_cast<bhttp::status>(reply.status),
-                                                           version};
-    response.set(bhttp::field::content_type, kJsonContentType);
-    response.set(bhttp::field::cache_control, "no-store");
-    for (const auto& [name, value] : reply.headers) {
-        response.set(name, value);
-    }
-    response.keep_alive(keep_alive);
-    response.body() = beast::span<const char>(body.data(), body.size());
-    response.prepare_payload();
+    const ResponseMessage response = response_for(reply, version, keep_alive);
     stream.expires_after(limits.write_timeout);
     auto [ec, written] = co_await bhttp::async_write(stream, response, kTuple);
     (void)written;
@@ -231,9 +184,8 @@ net::awaitable<void> HttpServer::Impl::serve(beast::tcp_stream stream, const Rou
     beast::flat_buffer buffer;
     try {
         for (;;) {
-            bhttp::request_parser<bhttp::string_body> parser;
-            parser.header_limit(static_cast<std::uint32_t>(limits.header_bytes));
-            parser.body_limit(limits.body_bytes);
+            RequestParser parser;
+            apply_limits(parser, limits);
             stream.expires_after(limits.idle_timeout);
             auto [ec, read] = co_await bhttp::async_read(stream, buffer, parser, kTuple);
             (void)read;
@@ -245,20 +197,7 @@ net::awaitable<void> HttpServer::Impl::serve(beast::tcp_stream stream, const Rou
                 break;
             }
             const auto& message = parser.get();
-            const std::string_view target(message.target().data(), message.target().size());
-            const auto api_key = message.find("X-API-Key");
-            const Request request{
-                .method = std::string_view(message.method_string().data(),
-                                           message.method_string().size()),
-                .path = target.substr(0, target.find('?')),
-                .body = message.body(),
-                .content_type = header_value(message, bhttp::field::content_type),
-                .api_key = api_key == message.end()
-                               ? std::nullopt
-                               : std::optional<std::string_view>(std::string_view(
-                                     api_key->value().data(), api_key->value().size())),
-                .client_address = client,
-            };
+            const Request request = request_from_message(message, client);
             const Reply reply = co_await answer(router, request);
             const bool keep_alive = message.keep_alive();
             co_await send(stream, reply, message.version(), keep_alive);

@@ -2,13 +2,13 @@
 // a small thread pool, and a separate pool for blocking handlers. Limits guard every request.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "http/router.hpp"
+#include "http/server_limits.hpp"
 
 namespace obrix::http {
 
@@ -17,16 +17,6 @@ struct ListenerSpec {
     std::string address;
     unsigned short port = 0;  // 0: any free port, see HttpServer::port
     Router router;
-};
-
-struct ServerLimits {
-    std::size_t header_bytes = 8 * 1024;
-    std::size_t body_bytes = 8 * 1024;
-    // How long a connection may sit between requests, or take to send one.
-    std::chrono::seconds idle_timeout{30};
-    std::chrono::seconds write_timeout{15};
-    // Requests waiting for the blocking pool beyond this get a 503 instead of a queue.
-    std::size_t blocking_backlog = 64;
 };
 
 struct ServerThreads {

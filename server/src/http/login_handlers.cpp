@@ -1,25 +1,16 @@
 #include "http/login_handlers.hpp"
 
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <variant>
 
 #include "http/log.hpp"
+#include "http/login_request.hpp"
 
 namespace obrix::http {
 namespace {
 
-using nlohmann::json;
 using nlohmann::ordered_json;
-
-bool is_json_media_type(std::string_view content_type) {
-    const std::string_view media = content_type.substr(0, content_type.find(';'));
-    std::string lowered;
-    for (const char c : media) {
-        if (c != ' ' && c != '\t') {
-            lowered += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        }
-    }
-    return lowered == "application/json";
-}
 
 std::string who(const accounts::LoginResult& result) {
     return result.account_id ? "account " + std::to_string(*result.account_id)
@@ -38,26 +29,11 @@ Reply throttled(std::chrono::seconds retry_after) {
 }  // namespace
 
 Reply handle_login(const Request& request, accounts::LoginService& service) {
-    if (!is_json_media_type(request.content_type)) {
-        return error_reply(415, "unsupported_media_type",
-                           "요청 본문은 application/json 형식이어야 합니다.");
+    auto read = read_login_request(request.content_type, request.body);
+    if (Reply* refusal = std::get_if<Reply>(&read)) {
+        return std::move(*refusal);
     }
-    const json body = json::parse(request.body, nullptr, false);
-    if (body.is_discarded()) {
-        return error_reply(400, "invalid_json", "요청 본문이 올바른 JSON이 아닙니다.");
-    }
-    if (!body.is_object()) {
-        return error_reply(400, "invalid_body", "요청 본문은 JSON 객체여야 합니다.");
-    }
-    for (const char* member : {"username", "password"}) {
-        const auto found = body.find(member);
-        if (found == body.end() || !found->is_string()) {
-            return error_reply(400, "invalid_body",
-                               std::string("\"") + member + "\" 항목은 문자열이어야 합니다.");
-        }
-    }
-    const auto& username = body["username"].get_ref<const std::string&>();
-    const auto& password = body["password"].get_ref<const std::string&>();
+    const auto& [username, password] = std::get<LoginCredentials>(read);
 
     const accounts::LoginResult result = service.login(username, password, request.client_address);
     const std::string from = " from " + std::string(request.client_address);

@@ -1,0 +1,86 @@
+#include "http/exchange.hpp"
+
+#include <boost/beast/http/error.hpp>
+#include <exception>
+#include <string>
+
+#include "http/log.hpp"
+
+namespace obrix::http {
+namespace {
+
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+
+std::string_view header_value(const RequestMessage& message, bhttp::field field) {
+    const auto found = message.find(field);
+    if (found == message.end()) {
+        return {};
+    }
+    return std::string_view(found->value().data(), found->value().size());
+}
+
+}  // namespace
+
+void apply_limits(RequestParser& parser, const ServerLimits& limits) {
+    parser.header_limit(static_cast<std::uint32_t>(limits.header_bytes));
+    parser.body_limit(limits.body_bytes);
+}
+
+std::optional<Reply> reply_for_read_error(const beast::error_code& ec) {
+    if (ec == bhttp::error::body_limit) {
+        return error_reply(413, "body_too_large", "요청 본문이 너무 큽니다.");
+    }
+    if (ec == bhttp::error::header_limit) {
+        return error_reply(431, "headers_too_large", "요청 헤더가 너무 큽니다.");
+    }
+    if (ec == bhttp::error::end_of_stream || ec == bhttp::error::partial_message) {
+        return std::nullopt;
+    }
+    if (ec.category() == beast::error_code(bhttp::error::bad_method).category()) {
+        return error_reply(400, "bad_request", "잘못된 HTTP 요청입니다.");
+    }
+    return std::nullopt;
+}
+
+Request request_from_message(const RequestMessage& message, std::string_view client_address) {
+    const std::string_view target(message.target().data(), message.target().size());
+    const auto api_key = message.find("X-API-Key");
+    return Request{
+        .method = std::string_view(message.method_string().data(), message.method_string().size()),
+        .path = target.substr(0, target.find('?')),
+        .body = message.body(),
+        .content_type = header_value(message, bhttp::field::content_type),
+        .api_key = api_key == message.end()
+                       ? std::nullopt
+                       : std::optional<std::string_view>(
+                             std::string_view(api_key->value().data(), api_key->value().size())),
+        .client_address = client_address,
+    };
+}
+
+Reply call_guarded(const Handler& handler, const Request& request) {
+    try {
+        return handler(request);
+    } catch (const std::exception& error) {
+        log_warning(std::string("handler failed: ") + error.what());
+        return error_reply(500, "internal_error", "서버 내부 오류가 발생했습니다.");
+    }
+}
+
+ResponseMessage response_for(const Reply& reply, unsigned version, bool keep_alive) {
+    static const std::string kEmpty;
+    const std::string& body = reply.body ? *reply.body : kEmpty;
+    ResponseMessage response{static_cast<bhttp::status>(reply.status), version};
+    response.set(bhttp::field::content_type, kJsonContentType);
+    response.set(bhttp::field::cache_control, "no-store");
+    for (const auto& [name, value] : reply.headers) {
+        response.set(name, value);
+    }
+    response.keep_alive(keep_alive);
+    response.body() = beast::span<const char>(body.data(), body.size());
+    response.prepare_payload();
+    return response;
+}
+
+}  // namespace obrix::http

@@ -1,0 +1,41 @@
+// The steps of one request and its answer that need no socket: the parser with the server's
+// limits, the answer to a read error, the request as handlers see it, the guarded handler call
+// and the response for a reply. The connection coroutine and the fuzz targets run the same ones.
+#pragma once
+
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/span_body.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <optional>
+#include <string_view>
+
+#include "http/reply.hpp"
+#include "http/router.hpp"
+#include "http/server_limits.hpp"
+
+namespace obrix::http {
+
+using RequestParser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+using RequestMessage = boost::beast::http::request<boost::beast::http::string_body>;
+// Refers to the reply's body: the reply must outlive it.
+using ResponseMessage = boost::beast::http::response<boost::beast::http::span_body<const char>>;
+
+// A parser for the next request on a connection, bounded by `limits`.
+void apply_limits(RequestParser& parser, const ServerLimits& limits);
+
+// Read errors that deserve an answer before the connection closes (400, 413, 431); none for
+// those that only close it (the peer went away, a time-out, a message cut short).
+std::optional<Reply> reply_for_read_error(const boost::beast::error_code& ec);
+
+// A view of `message`: valid while the message and `client_address` live.
+Request request_from_message(const RequestMessage& message, std::string_view client_address);
+
+// Runs the handler; an exception becomes a 500 without internals, and a log line.
+Reply call_guarded(const Handler& handler, const Request& request);
+
+// The response that carries `reply`, with the headers every answer has.
+ResponseMessage response_for(const Reply& reply, unsigned version, bool keep_alive);
+
+}  // namespace obrix::http
