@@ -166,13 +166,10 @@ private slots:
         QTest::mouseClick(rows[1], Qt::LeftButton, {}, QPoint(20, 12));
         QVERIFY(rows[0]->isOpen());
         QVERIFY(rows[1]->isOpen());
-        QStringList tooltips;
-        for (QLabel* marker : rows[0]->markers()) {
-            tooltips << marker->toolTip();
-        }
-        QCOMPARE(tooltips, (QStringList{"턴 10: 예측 Banker, 결과 Banker", "턴 11: 예측 Banker, 결과 Banker",
+        QCOMPARE(rows[0]->markerTooltips(), (QStringList{"턴 10: 예측 Banker, 결과 Banker", "턴 11: 예측 Banker, 결과 Banker",
                                         "턴 12: 예측 Banker, 결과 Banker"}));
-        QVERIFY(rows[1]->markers().isEmpty());
+        QVERIFY(rows[1]->markerTooltips().isEmpty());
+        QVERIFY(rows[1]->emptyRecordLabel()->isVisibleTo(rows[1]));
         QCOMPARE(rows[1]->emptyRecordLabel()->text(), QStringLiteral("이 전략에 대한 예측 이력이 아직 없습니다."));
 
         // A refresh of the predictions keeps the rows open.

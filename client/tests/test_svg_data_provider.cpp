@@ -28,6 +28,17 @@ std::unique_ptr<SvgDataProvider> readyProvider(ProviderFixture& fixture,
     return provider;
 }
 
+// Whether `expected` occurs in `lines` in this order, other lines allowed in between.
+bool inOrder(const QStringList& lines, const QStringList& expected) {
+    qsizetype next = 0;
+    for (const QString& line : lines) {
+        if (next < expected.size() && line == expected[next]) {
+            ++next;
+        }
+    }
+    return next == expected.size();
+}
+
 QString history(const char* strategy, int turn, bool correct) {
     return QStringLiteral(R"({"strategy":"%1","probabilities":{"Player":0.4,"Banker":0.6},)"
                           R"("actualOutcome":"Banker","isCorrect":%2,"turn":%3})")
@@ -42,6 +53,22 @@ class TestSvgDataProvider : public QObject {
     Q_OBJECT
 
 private slots:
+    void theCacheIsCompactJsonInMemberOrder() {
+        const QList<BaccaratResult> results{
+            {QStringLiteral("Player"), QStringLiteral("슈\"1\\"), QStringLiteral("1")},
+            {QStringLiteral("Tie"), QStringLiteral("a\nb\tc"), QString(QChar(0x01)) + QChar(0x1F)},
+            {QStringLiteral("Unknown"), QString(), QStringLiteral("é/😀")},
+        };
+        nlohmann::ordered_json expected = nlohmann::ordered_json::array();
+        for (const BaccaratResult& r : results) {
+            expected.push_back({{"outcome", r.outcome.toStdString()},
+                                {"dataX", r.dataX.toStdString()},
+                                {"dataY", r.dataY.toStdString()}});
+        }
+        QCOMPARE(encodeResultsCache(results), QString::fromStdString(expected.dump()));
+        QCOMPARE(encodeResultsCache({}), QStringLiteral("[]"));
+    }
+
     void firstPollStartsASessionWithoutPredictions() {
         ProviderFixture fixture;
         auto provider = readyProvider(fixture);
@@ -257,11 +284,14 @@ private slots:
         fixture.server.respond("/api/svgdata", ScriptedResponse::json(401, R"({"error":"key"})"));
         QTRY_VERIFY(fixture.navigations >= 1);
 
-        QCOMPARE(console.lines().mid(0, 4),
-                 (QStringList{"로그아웃 트리거: 서버에서 200이 아닌 응답을 받음",
-                              R"(응답 코드: 401, 응답 내용: {"error":"key"})",
-                              "All data cleared: cache and memory initialized",
-                              "Session expired: Max API failures reached, redirecting to login"}));
+        // Polls overlap at their waits, so a second refusal's lines may come in between; the
+        // first refusal's lines still come in this order.
+        QVERIFY2(inOrder(console.lines(),
+                         {"로그아웃 트리거: 서버에서 200이 아닌 응답을 받음",
+                          R"(응답 코드: 401, 응답 내용: {"error":"key"})",
+                          "All data cleared: cache and memory initialized",
+                          "Session expired: Max API failures reached, redirecting to login"}),
+                 qPrintable(console.lines().join(QLatin1Char('|'))));
         QVERIFY(provider->results().isEmpty());
         QVERIFY(provider->lastSvgData().isEmpty());
         QVERIFY(provider->currentGameSessionId().isEmpty());

@@ -19,6 +19,7 @@
 #include "widgets/card.h"
 #include "widgets/charts_section.h"
 #include "widgets/icons.h"
+#include "widgets/text_color.h"
 #include "widgets/progress_ring.h"
 #include "widgets/toggle_switch.h"
 
@@ -61,12 +62,6 @@ const QColor kReadyGreen(0xFF2E7D32);
 const QColor kPlayerBlue(0xFF64B5F6);
 const QColor kBankerRed(0xFFE57373);
 const QColor kTieGreen(0xFF81C784);
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
 
 QLabel* label(const QString& text, QWidget* parent, const char* name = nullptr) {
     auto* created = new QLabel(text, parent);
@@ -118,12 +113,12 @@ DashboardScreen::DashboardScreen(const AppContext& context, QWidget* parent)
 
     SvgDataProvider& data = context_.gameData();
     connect(&data, &SvgDataProvider::changed, this, &DashboardScreen::refresh);
-    connect(context_.theme, &AnimatedTheme::changed, this, &DashboardScreen::refresh);
+    connect(context_.theme, &AnimatedTheme::changed, this, &DashboardScreen::applyTheme);
     connect(context_.themeProvider, &ThemeProvider::changed, this, &DashboardScreen::refresh);
     connect(strategyPanel_, &StrategyPanel::toggled, this, &DashboardScreen::_toggleStrategyExpansion);
     connect(themeSwitch_, &ToggleSwitch::clicked, context_.themeProvider, &ThemeProvider::toggleTheme);
     connect(resetButton_, &QPushButton::clicked, this, [this] { _signOut(); });
-    refresh();
+    applyTheme();
     _initApiService();
 }
 
@@ -318,7 +313,6 @@ void DashboardScreen::paintEvent(QPaintEvent*) {
 void DashboardScreen::refresh() {
     const SvgDataProvider& data = context_.gameData();
     const Theme& theme = context_.theme->current();
-    styleCards(theme);
     refreshStatistics(data, theme);
     refreshSession(data, theme);
     refreshStatus(data, theme);
@@ -326,6 +320,20 @@ void DashboardScreen::refresh() {
     refreshPredictions(data, theme);
     bigRoad_->setResults(data.results());
     update();
+}
+
+void DashboardScreen::applyTheme() {
+    const Theme& theme = context_.theme->current();
+    styleCards(theme);
+    resetButton_->setIcon(makeIcon(IconShape::Exit, theme.error, 18));
+    resetButton_->setFont(theme.labelLarge.font());
+    resetButton_->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
+                       " border-radius: 8px; padding: 4px 12px; }"
+                       "QPushButton:hover { background: %3; }")
+            .arg(theme.error.name(), withOpacity(theme.error, 0.5).name(QColor::HexArgb),
+                 withOpacity(theme.error, 0.08).name(QColor::HexArgb)));
+    refresh();
 }
 
 void DashboardScreen::styleCards(const Theme& theme) {
@@ -435,14 +443,6 @@ void DashboardScreen::refreshNotices(const SvgDataProvider& data, const Theme& t
     collectionCount_->setText(QStringLiteral("수집: %1/%2").arg(count).arg(kAnalysisThreshold));
     collectionBar_->set(static_cast<double>(count) / kAnalysisThreshold, theme.primary, theme.surfaceVariant);
 
-    resetButton_->setIcon(makeIcon(IconShape::Exit, theme.error, 18));
-    resetButton_->setFont(theme.labelLarge.font());
-    resetButton_->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
-                       " border-radius: 8px; padding: 4px 12px; }"
-                       "QPushButton:hover { background: %3; }")
-            .arg(theme.error.name(), withOpacity(theme.error, 0.5).name(QColor::HexArgb),
-                 withOpacity(theme.error, 0.08).name(QColor::HexArgb)));
 }
 
 void DashboardScreen::refreshPredictions(const SvgDataProvider& data, const Theme& theme) {

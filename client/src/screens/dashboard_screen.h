@@ -54,6 +54,8 @@ private:
     void refreshStatus(const SvgDataProvider& data, const Theme& theme);
     void refreshNotices(const SvgDataProvider& data, const Theme& theme);
     void refreshPredictions(const SvgDataProvider& data, const Theme& theme);
+    // What changes only with the theme in force.
+    void applyTheme();
     void styleCards(const Theme& theme);
 
     AppContext context_;

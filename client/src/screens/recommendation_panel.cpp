@@ -6,15 +6,12 @@
 #include "app/theme.h"
 #include "models/percent.h"
 #include "widgets/icons.h"
+#include "widgets/text_color.h"
 
 namespace {
 
 const QColor kPlayerBlue(0xFF1E88E5);
 const QColor kBankerRed(0xFFE53935);
-
-QString colorStyle(const QColor& color) {
-    return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
-}
 
 }  // namespace
 
@@ -73,7 +70,7 @@ void RecommendationPanel::present(const Recommendation& recommendation, const Th
     setBorder(withOpacity(color, 0.5), 1);
 
     title_->setFont(theme.titleMedium.font());
-    title_->setStyleSheet(colorStyle(theme.titleMedium.color));
+    setTextColor(title_, theme.titleMedium.color);
 
     const IconShape shape = recommendation.side == Recommendation::Side::Player   ? IconShape::Person
                             : recommendation.side == Recommendation::Side::Banker ? IconShape::Bank
@@ -84,12 +81,12 @@ void RecommendationPanel::present(const Recommendation& recommendation, const Th
     big.setPixelSize(22);
     side_->setFont(big);
     side_->setText(labelOf(recommendation.side));
-    side_->setStyleSheet(colorStyle(color));
+    setTextColor(side_, color);
     percent_->setFont(big);
     percent_->setText(QStringLiteral("(%1%)").arg(roundedPercent(recommendation.percentage)));
-    percent_->setStyleSheet(colorStyle(color));
+    setTextColor(percent_, color);
 
     agreement_->setFont(theme.bodySmall.withWeight(QFont::DemiBold).font());
     agreement_->setText(QStringLiteral("(%1/6 전략 일치)").arg(recommendation.agreement));
-    agreement_->setStyleSheet(colorStyle(color));
+    setTextColor(agreement_, color);
 }

@@ -13,15 +13,14 @@
 #include "providers/svg_data_provider.h"
 #include "screens/consensus.h"
 #include "screens/dashboard_model.h"
+#include "screens/marker_strip.h"
 #include "widgets/icons.h"
+#include "widgets/text_color.h"
 
 namespace {
 
 const QColor kPlayerBlue(0xFF64B5F6);
 const QColor kBankerRed(0xFFE57373);
-const QColor kCorrectGreen(0xFF00E676);
-const QColor kWrongRed(0xFFFF5252);
-constexpr int kMarkerSize = 13;
 
 // The thin hit-rate bar: filled to a share of its width over a faint track of the same colour.
 class HitRateBar : public QWidget {
@@ -53,10 +52,6 @@ private:
     double fill_ = 0;
     QColor color_;
 };
-
-QString colorStyle(const QColor& color) {
-    return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
-}
 
 }  // namespace
 
@@ -106,9 +101,23 @@ StrategyRow::StrategyRow(const QString& strategy, QWidget* parent)
 
     expansion_ = new QWidget(this);
     expansion_->setMaximumHeight(0);
-    expansionLayout_ = new QVBoxLayout(expansion_);
-    expansionLayout_->setContentsMargins(8, 2, 8, 4);
-    expansionLayout_->setSpacing(2);
+    auto* expansionLayout = new QVBoxLayout(expansion_);
+    expansionLayout->setContentsMargins(8, 2, 8, 4);
+    expansionLayout->setSpacing(2);
+    emptyRecord_ = new QLabel(QStringLiteral("이 전략에 대한 예측 이력이 아직 없습니다."), expansion_);
+    newest_ = new QLabel(QStringLiteral("최신 예측 →"), expansion_);
+    newest_->setAlignment(Qt::AlignRight);
+    strip_ = new QScrollArea(expansion_);
+    strip_->setObjectName(QStringLiteral("markerStrip"));
+    strip_->setFrameShape(QFrame::NoFrame);
+    strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    strip_->setWidgetResizable(false);
+    markers_ = new MarkerStrip;
+    strip_->setWidget(markers_);
+    expansionLayout->addWidget(emptyRecord_);
+    expansionLayout->addWidget(newest_);
+    expansionLayout->addWidget(strip_);
 
     column->addWidget(line_);
     column->addWidget(expansion_);
@@ -130,11 +139,11 @@ void StrategyRow::present(const Prediction& prediction, const QList<PredictionHi
     sideColor_ = side.color;
 
     name_->setFont(theme.bodyMedium.withSize(13).withWeight(QFont::DemiBold).font());
-    name_->setStyleSheet(colorStyle(theme.text));
+    setTextColor(name_, theme.text);
     const QFont bold = theme.bodyMedium.withSize(13).withWeight(QFont::Bold).font();
     side_->setFont(bold);
     side_->setText(side.outcome);
-    side_->setStyleSheet(colorStyle(side.color));
+    setTextColor(side_, side.color);
     sideIcon_->setPixmap(iconPixmap(side.outcome == Outcome::player ? IconShape::Person : IconShape::Bank,
                                     side.color, 16, devicePixelRatioF()));
 
@@ -142,7 +151,7 @@ void StrategyRow::present(const Prediction& prediction, const QList<PredictionHi
     static_cast<HitRateBar*>(bar_)->set(barFill_, side.color);
     rate_->setFont(theme.bodySmall.withWeight(QFont::Bold).font());
     rate_->setText(percentText(barFill_));
-    rate_->setStyleSheet(colorStyle(theme.text));
+    setTextColor(rate_, theme.text);
     arrow_->setPixmap(iconPixmap(open ? IconShape::ArrowUp : IconShape::ArrowDown, theme.disabled, 20,
                                  devicePixelRatioF()));
 
@@ -169,64 +178,28 @@ void StrategyRow::present(const Prediction& prediction, const QList<PredictionHi
 }
 
 void StrategyRow::buildExpansion(const QList<PredictionHistory>& records, const Theme& theme) {
-    while (QLayoutItem* item = expansionLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    emptyRecord_->setVisible(records.isEmpty());
+    newest_->setVisible(!records.isEmpty());
+    strip_->setVisible(!records.isEmpty());
+    emptyRecord_->setFont(theme.bodySmall.font());
+    setTextColor(emptyRecord_, withOpacity(theme.disabled, theme.disabled.alphaF() * 0.7));
+    newest_->setFont(theme.bodySmall.withSize(10).font());
+    setTextColor(newest_, theme.disabled);
+    const QColor stripFill = withOpacity(theme.card, 0.3);
+    if (stripFill != stripFill_) {
+        stripFill_ = stripFill;
+        strip_->setStyleSheet(
+            QStringLiteral("QScrollArea#markerStrip { background: %1; border-bottom-left-radius: 6px;"
+                           " border-bottom-right-radius: 6px; }")
+                .arg(stripFill.name(QColor::HexArgb)));
     }
-    strip_ = nullptr;
-    emptyRecord_ = nullptr;
-
-    if (records.isEmpty()) {
-        emptyRecord_ = new QLabel(QStringLiteral("이 전략에 대한 예측 이력이 아직 없습니다."), expansion_);
-        emptyRecord_->setFont(theme.bodySmall.font());
-        emptyRecord_->setStyleSheet(colorStyle(withOpacity(theme.disabled, theme.disabled.alphaF() * 0.7)));
-        expansionLayout_->addWidget(emptyRecord_);
-        return;
-    }
-
-    auto* newest = new QLabel(QStringLiteral("최신 예측 →"), expansion_);
-    newest->setFont(theme.bodySmall.withSize(10).font());
-    newest->setStyleSheet(colorStyle(theme.disabled));
-    newest->setAlignment(Qt::AlignRight);
-    expansionLayout_->addWidget(newest);
-
-    strip_ = new QScrollArea(expansion_);
-    strip_->setObjectName(QStringLiteral("markerStrip"));
-    strip_->setFrameShape(QFrame::NoFrame);
-    strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    strip_->setWidgetResizable(false);
-    strip_->setStyleSheet(
-        QStringLiteral("QScrollArea#markerStrip { background: %1; border-bottom-left-radius: 6px;"
-                       " border-bottom-right-radius: 6px; }")
-            .arg(withOpacity(theme.card, 0.3).name(QColor::HexArgb)));
-    auto* markers = new QWidget;
-    markers->setObjectName(QStringLiteral("markers"));
-    markers->setAttribute(Qt::WA_TranslucentBackground);
-    auto* line = new QHBoxLayout(markers);
-    line->setContentsMargins(4, 3, 4, 3);
-    line->setSpacing(3);  // 1.5 on each side of every marker
-    for (const PredictionHistory& record : sortedByTurn(records)) {
-        auto* marker = new QLabel(markers);
-        marker->setObjectName(QStringLiteral("marker"));
-        marker->setPixmap(iconPixmap(record.isCorrect ? IconShape::Ring : IconShape::Cross,
-                                     record.isCorrect ? kCorrectGreen : kWrongRed, kMarkerSize,
-                                     devicePixelRatioF()));
-        marker->setFixedSize(kMarkerSize, kMarkerSize);
-        marker->setToolTip(markerTooltip(record));
-        line->addWidget(marker);
-    }
-    markers->adjustSize();
-    strip_->setWidget(markers);
-    strip_->setFixedHeight(markers->sizeHint().height() + strip_->horizontalScrollBar()->sizeHint().height());
-    expansionLayout_->addWidget(strip_);
+    markers_->setRecords(sortedByTurn(records));
+    strip_->setFixedHeight(markers_->sizeHint().height() +
+                           strip_->horizontalScrollBar()->sizeHint().height());
 }
 
-QList<QLabel*> StrategyRow::markers() const {
-    if (!strip_ || !strip_->widget()) {
-        return {};
-    }
-    return strip_->widget()->findChildren<QLabel*>(QStringLiteral("marker"));
+QStringList StrategyRow::markerTooltips() const {
+    return isOpen() && strip_->isVisibleTo(this) ? markers_->tooltips() : QStringList();
 }
 
 void StrategyRow::animateHeight(bool open) {
@@ -238,7 +211,7 @@ void StrategyRow::animateHeight(bool open) {
 }
 
 void StrategyRow::scrollStripToEnd() {
-    if (!strip_ || !strip_->isVisible()) {
+    if (!strip_->isVisible()) {
         return;
     }
     QScrollBar* bar = strip_->horizontalScrollBar();

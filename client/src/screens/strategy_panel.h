@@ -42,9 +42,10 @@ public:
     QLabel* sideLabel() const { return side_; }
     QLabel* rateLabel() const { return rate_; }
     double barFill() const { return barFill_; }
-    // The markers of the open row, left to right.
-    QList<QLabel*> markers() const;
+    // The tooltips of the open row's marks, left to right.
+    QStringList markerTooltips() const;
     QScrollArea* strip() const { return strip_; }
+    // Shown in an open row without records.
     QLabel* emptyRecordLabel() const { return emptyRecord_; }
 
 signals:
@@ -77,9 +78,11 @@ private:
     QLabel* rate_;
     QLabel* arrow_;
     QWidget* expansion_;
-    QVBoxLayout* expansionLayout_;
-    QLabel* emptyRecord_ = nullptr;
-    QScrollArea* strip_ = nullptr;
+    QLabel* emptyRecord_;
+    QLabel* newest_;
+    QScrollArea* strip_;
+    class MarkerStrip* markers_;
+    QColor stripFill_;
     QPropertyAnimation heightAnimation_;
     QPropertyAnimation stripScroll_;
 };

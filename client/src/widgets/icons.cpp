@@ -1,6 +1,7 @@
 #include "widgets/icons.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 namespace {
@@ -71,6 +72,17 @@ const char* pathOf(IconShape shape) {
 }  // namespace
 
 QPixmap iconPixmap(IconShape shape, const QColor& color, int logicalSize, qreal devicePixelRatio) {
+    // Screens ask for the same few icons on every refresh; drawing a vector path is far dearer
+    // than looking up the pixmap drawn last time.
+    const QString key = QStringLiteral("obrix-icon:%1:%2:%3:%4")
+                            .arg(static_cast<int>(shape))
+                            .arg(color.rgba(), 8, 16)
+                            .arg(logicalSize)
+                            .arg(devicePixelRatio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) {
+        return cached;
+    }
     const QByteArray svg = QByteArrayLiteral(
                                "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>"
                                "<path fill='") +
@@ -86,6 +98,7 @@ QPixmap iconPixmap(IconShape shape, const QColor& color, int logicalSize, qreal 
     renderer.render(&painter);
     painter.end();
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 
