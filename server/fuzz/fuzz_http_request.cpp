@@ -104,24 +104,33 @@ void check_error_body(const std::string& text) {
             "an error answer's body is the error object");
 }
 
-// The bytes a connection would write for `reply`, read back by a client's parser.
-void check_response(const http::Reply& reply, unsigned version, bool keep_alive) {
+// The bytes a connection would write for `reply`, read back by a client's parser: exactly one
+// message, so the next answer on the connection starts where the client expects it.
+void check_response(const http::Reply& reply, unsigned version, bool keep_alive,
+                    bool to_head = false) {
     require(kStatuses.contains(reply.status), "the status is one the server means to give");
     require(reply.body != nullptr, "every answer has a body");
     std::ostringstream wire;
-    wire << http::response_for(reply, version, keep_alive);
+    wire << http::response_for(reply, version, keep_alive, to_head);
     const std::string bytes = wire.str();
 
     bhttp::response_parser<bhttp::string_body> parser;
     parser.body_limit(16 * 1024 * 1024);
     parser.eager(true);
+    parser.skip(to_head);
     boost::beast::error_code ec;
     const std::size_t used = parser.put(boost::asio::buffer(bytes), ec);
     require(!ec && parser.is_done() && used == bytes.size(),
             "the response is one whole HTTP message");
     const auto& response = parser.get();
     require(response.result_int() == reply.status, "the status goes out as given");
-    require(response.body() == *reply.body, "the body goes out as given");
+    if (to_head) {
+        require(response.body().empty(), "an answer to HEAD has no body");
+        require(response[bhttp::field::content_length] == std::to_string(reply.body->size()),
+                "an answer to HEAD states the body's length");
+    } else {
+        require(response.body() == *reply.body, "the body goes out as given");
+    }
     require(response[bhttp::field::content_type] == http::kJsonContentType, "every answer is JSON");
     require(response.keep_alive() == keep_alive, "the connection's fate is stated");
     if (reply.status != 200) {
@@ -170,7 +179,7 @@ void run_connection(std::string_view bytes, std::vector<std::size_t> pieces,
                     "a token is only for the account whose password was given");
         }
         const bool keep_alive = message.keep_alive();
-        check_response(reply, message.version(), keep_alive);
+        check_response(reply, message.version(), keep_alive, message.method() == bhttp::verb::head);
         if (!keep_alive) {
             return;
         }

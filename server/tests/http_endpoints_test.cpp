@@ -240,6 +240,26 @@ TEST_F(EndpointsTest, UnknownPathsAndMethods) {
     expect_json_error(data.send("GET", "/", {{"X-API-Key", kKey}}), 404);
 }
 
+// A HEAD answer that carried a body would be read as the start of the next answer.
+TEST_F(EndpointsTest, HeadAnswersCarryNoBodyAndTheConnectionStaysInStep) {
+    for (const auto& [port, path] :
+         {std::pair{data_port(), "/api/svgdata"}, std::pair{login_port(), "/api/login"},
+          std::pair{login_port(), "/nowhere"}}) {
+        SCOPED_TRACE(path);
+        HttpConnection connection(port);
+        const Answer head = connection.send_raw(
+            std::string("HEAD ") + path + " HTTP/1.1\r\nHost: x\r\nX-API-Key: " + kKey + "\r\n\r\n",
+            true);
+        EXPECT_GE(head.status, 400u);
+        EXPECT_TRUE(head.keep_alive);
+        EXPECT_EQ(head.header("Content-Type"), "application/json; charset=utf-8");
+        EXPECT_NE(head.header("Content-Length"), "0") << "the length a GET would get";
+        const Answer next = connection.send("GET", "/api/telegram-id");
+        EXPECT_EQ(next.status, port == data_port() ? 404u : 200u) << next.body;
+        EXPECT_TRUE(json::parse(next.body, nullptr, false).is_object()) << next.body;
+    }
+}
+
 TEST_F(EndpointsTest, TelegramIdComesFromTheSetting) {
     HttpConnection connection(login_port());
     const Answer answer = connection.send("GET", "/api/telegram-id");

@@ -48,9 +48,10 @@ public:
         return read();
     }
 
-    Answer send_raw(const std::string& bytes) {
+    // `to_head`: the bytes are a HEAD request, whose answer has headers only.
+    Answer send_raw(const std::string& bytes, bool to_head = false) {
         boost::asio::write(socket_, boost::asio::buffer(bytes));
-        return read();
+        return read(to_head);
     }
 
     // True when the server has closed its side: a read gives end of file.
@@ -62,10 +63,11 @@ public:
     }
 
 private:
-    Answer read() {
+    Answer read(bool to_head = false) {
         namespace http = boost::beast::http;
         http::response_parser<http::string_body> parser;
         parser.body_limit(16 * 1024 * 1024);
+        parser.skip(to_head);
         http::read(socket_, buffer_, parser);
         const auto& response = parser.get();
         Answer answer;

@@ -68,7 +68,7 @@ Reply call_guarded(const Handler& handler, const Request& request) {
     }
 }
 
-ResponseMessage response_for(const Reply& reply, unsigned version, bool keep_alive) {
+ResponseMessage response_for(const Reply& reply, unsigned version, bool keep_alive, bool to_head) {
     static const std::string kEmpty;
     const std::string& body = reply.body ? *reply.body : kEmpty;
     ResponseMessage response{static_cast<bhttp::status>(reply.status), version};
@@ -80,6 +80,9 @@ ResponseMessage response_for(const Reply& reply, unsigned version, bool keep_ali
     response.keep_alive(keep_alive);
     response.body() = beast::span<const char>(body.data(), body.size());
     response.prepare_payload();
+    if (to_head) {
+        response.body() = {};
+    }
     return response;
 }
 

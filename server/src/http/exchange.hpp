@@ -35,7 +35,10 @@ Request request_from_message(const RequestMessage& message, std::string_view cli
 // Runs the handler; an exception becomes a 500 without internals, and a log line.
 Reply call_guarded(const Handler& handler, const Request& request);
 
-// The response that carries `reply`, with the headers every answer has.
-ResponseMessage response_for(const Reply& reply, unsigned version, bool keep_alive);
+// The response that carries `reply`, with the headers every answer has. An answer to HEAD
+// (`to_head`) states the body's length but leaves the body out, as HTTP requires: a client
+// would otherwise read the body as the start of the next answer.
+ResponseMessage response_for(const Reply& reply, unsigned version, bool keep_alive,
+                             bool to_head = false);
 
 }  // namespace obrix::http

@@ -59,7 +59,7 @@ struct HttpServer::Impl {
     net::awaitable<void> serve(beast::tcp_stream stream, const Router& router);
     net::awaitable<Reply> answer(const Router& router, const Request& request);
     net::awaitable<void> send(beast::tcp_stream& stream, const Reply& reply, unsigned version,
-                              bool keep_alive);
+                              bool keep_alive, bool to_head = false);
     net::awaitable<void> drain(beast::tcp_stream& stream);
 
     const std::vector<ListenerSpec> specs;
@@ -149,8 +149,8 @@ net::awaitable<Reply> HttpServer::Impl::answer(const Router& router, const Reque
 }
 
 net::awaitable<void> HttpServer::Impl::send(beast::tcp_stream& stream, const Reply& reply,
-                                            unsigned version, bool keep_alive) {
-    const ResponseMessage response = response_for(reply, version, keep_alive);
+                                            unsigned version, bool keep_alive, bool to_head) {
+    const ResponseMessage response = response_for(reply, version, keep_alive, to_head);
     stream.expires_after(limits.write_timeout);
     auto [ec, written] = co_await bhttp::async_write(stream, response, kTuple);
     (void)written;
@@ -200,7 +200,8 @@ net::awaitable<void> HttpServer::Impl::serve(beast::tcp_stream stream, const Rou
             const Request request = request_from_message(message, client);
             const Reply reply = co_await answer(router, request);
             const bool keep_alive = message.keep_alive();
-            co_await send(stream, reply, message.version(), keep_alive);
+            co_await send(stream, reply, message.version(), keep_alive,
+                          message.method() == bhttp::verb::head);
             if (!keep_alive) {
                 break;
             }
