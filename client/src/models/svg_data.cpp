@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "models/bounded_json.h"
 #include "models/outcome.h"
 
 namespace {
@@ -43,7 +44,7 @@ QString mapSvgDataToOutcome(const SVGData& mark) {
 }
 
 QList<SVGData> parseMarks(const QString& body) {
-    const auto json = nlohmann::ordered_json::parse(body.toStdString());
+    const auto json = parseBoundedJson(body.toStdString());
     if (!json.is_array()) {
         throw MarkTypeError(std::string("the marks answer must be a JSON array, got ") +
                             json.type_name());

@@ -29,6 +29,7 @@ struct SVGData {
 // The letter in `text` wins over the word in `type`; anything unreadable is "Unknown".
 QString mapSvgDataToOutcome(const SVGData& mark);
 
-// The marks answer of the data endpoint: a JSON array of mark objects. Throws on malformed
-// JSON, a top level that is not an array, or a mark that breaks the member rules.
+// The marks answer of the data endpoint: a JSON array of mark objects. Throws on malformed or
+// too deeply nested JSON, a top level that is not an array, or a mark that breaks the member
+// rules.
 QList<SVGData> parseMarks(const QString& body);

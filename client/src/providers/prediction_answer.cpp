@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "models/bounded_json.h"
 #include "models/outcome.h"
 
 namespace {
@@ -70,7 +71,8 @@ int turnNumber(const Json& element) {
 
 PredictionAnswer parsePredictionAnswer(const QByteArray& body, const QString& gameSessionId,
                                        Timestamp now) {
-    const Json json = Json::parse(body.begin(), body.end());
+    const Json json =
+        parseBoundedJson(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
     if (!json.is_object()) {
         fail(std::string("the answer is not a JSON object but ") + json.type_name());
     }

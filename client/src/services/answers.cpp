@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "models/bounded_json.h"
 #include "services/failures.h"
 
 namespace {
@@ -13,7 +14,7 @@ public:
 };
 
 nlohmann::ordered_json parseObject(const QString& text) {
-    auto json = nlohmann::ordered_json::parse(text.toStdString());
+    auto json = parseBoundedJson(text.toStdString());
     if (!json.is_object()) {
         throw NotAnObjectError(std::string("the answer is not a JSON object but ") + json.type_name());
     }
