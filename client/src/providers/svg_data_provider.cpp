@@ -243,7 +243,8 @@ SvgDataProvider::_fetchGoPredictions() {
         QNetworkRequest request = makeRequest(endpoints.dataServerUrl + QStringLiteral("/api/predict"));
         request.setRawHeader("Content-Type", "application/json");
         request.setRawHeader("X-API-Key", endpoints.dataApiKey.toUtf8());
-        const HttpAnswer answer = co_await awaitAnswer(apiService_->network().get(request));
+        const HttpAnswer answer =
+            co_await awaitAnswer(apiService_->predictionNetwork().get(request));
         if (!self) {
             co_return {};
         }

@@ -41,8 +41,10 @@ ApiService::ApiService(Endpoints endpoints, std::shared_ptr<CredentialStore> cre
     : QObject(parent), endpoints_(std::move(endpoints)), credentials_(std::move(credentials)) {}
 
 ApiService::~ApiService() {
-    for (QNetworkReply* reply : network_.findChildren<QNetworkReply*>()) {
-        reply->abort();
+    for (QNetworkAccessManager* manager : {&network_, &predictionNetwork_}) {
+        for (QNetworkReply* reply : manager->findChildren<QNetworkReply*>()) {
+            reply->abort();
+        }
     }
 }
 

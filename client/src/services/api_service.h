@@ -52,6 +52,10 @@ public:
     const std::optional<QString>& token() const { return token_; }
     const Endpoints& endpoints() const { return endpoints_; }
     QNetworkAccessManager& network() { return network_; }
+    // Prediction requests travel on connections of their own: QNetworkAccessManager opens at
+    // most six per address, and a prediction server that hangs would otherwise hold all six and
+    // stall the marks poll, which shares the data address.
+    QNetworkAccessManager& predictionNetwork() { return predictionNetwork_; }
 
     // Throws ApiException on 401, 403 and any other non-200 status; transport and JSON
     // failures reach the caller as they are.
@@ -72,5 +76,6 @@ private:
     Endpoints endpoints_;
     std::shared_ptr<CredentialStore> credentials_;
     QNetworkAccessManager network_;
+    QNetworkAccessManager predictionNetwork_;
     std::optional<QString> token_;
 };

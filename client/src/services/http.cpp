@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QStringDecoder>
 #include <memory>
+#include <string>
 
 #include "services/failures.h"
 
@@ -22,17 +23,30 @@ QCoro::Task<HttpAnswer> awaitAnswer(QNetworkReply* rawReply) {
     co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throw TransportError(reply->errorString().toStdString());
+    }
     // A reply cut off mid-body still carries the status of its header; only a complete body
-    // counts as an answer.
+    // counts as an answer. A connection reset mid-body sometimes even ends the reply without an
+    // error, so the body is measured against the length the header promised (unless it was
+    // compressed: decoded, it no longer matches).
+    QByteArray body = reply->readAll();
+    bool lengthKnown = false;
+    const qint64 promised =
+        reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&lengthKnown);
+    if (lengthKnown && body.size() < promised && reply->rawHeader("Content-Encoding").isEmpty()) {
+        throw TransportError("the answer broke off after " + std::to_string(body.size()) + " of " +
+                             std::to_string(promised) + " bytes");
+    }
     const bool cutOff = reply->error() == QNetworkReply::RemoteHostClosedError ||
                         reply->error() == QNetworkReply::OperationCanceledError ||
                         reply->error() == QNetworkReply::TimeoutError;
-    if (!status.isValid() || cutOff) {
+    if (cutOff) {
         throw TransportError(reply->errorString().toStdString());
     }
     co_return HttpAnswer{
         .statusCode = status.toInt(),
-        .body = reply->readAll(),
+        .body = std::move(body),
         .contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
     };
 }

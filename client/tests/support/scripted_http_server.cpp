@@ -19,10 +19,11 @@ ScriptedHttpServer::ScriptedHttpServer(QObject* parent) : QObject(parent) {
     if (!server_.listen(QHostAddress::LocalHost, 0)) {
         qFatal("scripted server cannot listen: %s", qPrintable(server_.errorString()));
     }
+    port_ = server_.serverPort();
 }
 
 QString ScriptedHttpServer::baseUrl() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
 void ScriptedHttpServer::route(const QByteArray& path, Handler handler) {
@@ -48,6 +49,12 @@ void ScriptedHttpServer::shutDown() {
     for (QTcpSocket* socket : findChildren<QTcpSocket*>()) {
         socket->abort();
         socket->deleteLater();
+    }
+}
+
+void ScriptedHttpServer::reopen() {
+    if (!server_.listen(QHostAddress::LocalHost, port_)) {
+        qFatal("scripted server cannot listen again: %s", qPrintable(server_.errorString()));
     }
 }
 

@@ -64,6 +64,8 @@ public:
 
     // Stops accepting and drops every open connection, so the port refuses from now on.
     void shutDown();
+    // Accepts connections on the same port again after shutDown: a server that comes back.
+    void reopen();
 
 signals:
     void requestReceived(const QByteArray& path);
@@ -73,6 +75,7 @@ private:
     void serve(QTcpSocket* socket);
 
     QTcpServer server_;
+    quint16 port_ = 0;  // kept, as the server forgets it once closed
     QHash<QByteArray, Handler> routes_;
     QList<RecordedRequest> requests_;
     QHash<QTcpSocket*, QByteArray> pending_;  // bytes of a request that has not fully arrived
