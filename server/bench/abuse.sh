@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# Load and abuse of one obrix-server on loopback: 1,000 keep-alive pollers (wrk) alone and then
+# alongside malformed and oversized requests, byte-a-second clients and a sign-in brute force.
+#
+# Shows the pollers' throughput and p99 with and without the abuse, what the brute force and the
+# broken requests got, that the accounts are unchanged, and the server's resident memory over
+# the run. About two minutes; not part of the test suite. Exits non-zero when a check fails.
+#
+# usage: server/bench/abuse.sh [path/to/obrix-server]
+#   ABUSE_WRK_SECONDS (default 20), ABUSE_CONNECTIONS (1000), ABUSE_SLOW_CLIENTS (200),
+#   ABUSE_BRUTE_ATTEMPTS (3000), ABUSE_MALFORMED_RATE (200 a second)
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+server_bin="${1:-$here/../../build-sload/server/src/obrix-server}"
+wrk_seconds="${ABUSE_WRK_SECONDS:-20}"
+connections="${ABUSE_CONNECTIONS:-1000}"
+slow_clients="${ABUSE_SLOW_CLIENTS:-200}"
+brute_attempts="${ABUSE_BRUTE_ATTEMPTS:-3000}"
+malformed_rate="${ABUSE_MALFORMED_RATE:-200}"
+# The slow clients must outlast the server's 30 s request time-out to show it.
+abuse_seconds=$((wrk_seconds + 18))
+key="abuse_$(date +%s)_key"
+password="right horse battery staple"
+
+for tool in wrk python3 curl; do
+    command -v "$tool" >/dev/null || { echo "abuse: $tool is missing" >&2; exit 1; }
+done
+[ -x "$server_bin" ] || { echo "abuse: no obrix-server at $server_bin; build first" >&2; exit 1; }
+
+# wrk's connections, the slow clients and the server's side of all of them.
+ulimit -n "$(ulimit -Hn)"
+need=$((2 * (connections + slow_clients) + 200))
+if [ "$(ulimit -n)" != unlimited ] && [ "$(ulimit -n)" -lt "$need" ]; then
+    echo "abuse: the open-file limit $(ulimit -n) is below the $need this run needs" >&2
+    exit 1
+fi
+
+work="$(mktemp -d)"
+server_pid=""
+sampler_pid=""
+cleanup() {
+    [ -n "$sampler_pid" ] && kill "$sampler_pid" 2>/dev/null
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+db="$work/accounts.db"
+failures=0
+fail() {
+    echo "CHECK FAILED: $*"
+    failures=$((failures + 1))
+}
+
+# Accounts: the brute force's victim, a bystander, and three more in other states.
+add_user() {  # name [flags...]
+    local name=$1
+    shift
+    printf '%s\n' "$password" | "$server_bin" user add "$name" --password-stdin --db "$db" "$@" \
+        >/dev/null
+}
+add_user minji --phone 010-1234-5678
+add_user jisu
+add_user doyun --phone 010-9876-5432
+add_user seoyeon --expires 2020-01-01
+add_user haneul
+"$server_bin" user disable haneul --db "$db" >/dev/null
+accounts_snapshot() {  # every column, password hashes included, as text
+    python3 - "$db" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(f"file:{sys.argv[1]}?mode=ro", uri=True)
+for row in db.execute("SELECT * FROM accounts ORDER BY id"):
+    print("|".join(map(str, row)))
+PY
+}
+"$server_bin" user list --db "$db" >"$work/list.before"
+accounts_snapshot >"$work/rows.before"
+
+mkfifo "$work/server.out"
+"$server_bin" serve --login-listen 127.0.0.1:0 --data-listen 127.0.0.1:0 --db "$db" \
+    --token-secret-file "$work/token.secret" --api-key "$key" --seed 1 --start-hands 30 \
+    --hand-interval 1 --shoe-break 5 --threads 2 >"$work/server.out" 2>"$work/server.log" &
+server_pid=$!
+exec 3<"$work/server.out"
+read -r -t 30 listening <&3 || { echo "abuse: obrix-server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+login_port="$(sed -E 's/.*login http:\/\/127\.0\.0\.1:([0-9]+).*/\1/' <<<"$listening")"
+data_port="$(sed -E 's/.*data http:\/\/127\.0\.0\.1:([0-9]+).*/\1/' <<<"$listening")"
+poll_url="http://127.0.0.1:$data_port/api/svgdata"
+echo "obrix-server pid $server_pid: $listening"
+echo "on $(nproc) cores shared with other work: the figures are noisy"
+
+# Resident memory and open descriptors every 2 s, labelled with the phase of the run.
+echo idle >"$work/phase"
+(
+    start=$(date +%s%N)
+    while kill -0 "$server_pid" 2>/dev/null; do
+        rss=$(awk '/^VmRSS/ {print $2}' "/proc/$server_pid/status" 2>/dev/null || true)
+        fds=$(ls "/proc/$server_pid/fd" 2>/dev/null | wc -l)
+        printf '%6s %-9s %8s %6s\n' "$((($(date +%s%N) - start) / 1000000000))" \
+            "$(cat "$work/phase")" "$rss" "$fds" >>"$work/rss"
+        sleep 2
+    done
+) &
+sampler_pid=$!
+
+# "1.23ms", "850.00us", "1.02s" -> milliseconds
+to_ms() {
+    awk -v v="$1" 'BEGIN {
+        n = v + 0
+        if (v ~ /us$/) n /= 1000; else if (v ~ /ms$/) n = n; else if (v ~ /m$/) n *= 60000; else if (v ~ /s$/) n *= 1000
+        printf "%.2f", n
+    }'
+}
+pollers() {  # label -> one line: label, requests/s, p99 ms, non-2xx, socket errors
+    local out
+    out="$(wrk -t2 -c"$connections" -d"${wrk_seconds}s" --latency -H "X-API-Key: $key" "$poll_url")"
+    echo "$out" >"$work/wrk.$1"
+    local rps p99 non2xx errors
+    rps="$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")"
+    p99="$(to_ms "$(awk '$1 == "99%" {print $2}' <<<"$out")")"
+    non2xx="$(awk '/Non-2xx/ {print $NF}' <<<"$out")"
+    errors="$(awk -F'Socket errors: ' '/Socket errors/ {print $2}' <<<"$out")"
+    printf '%-14s %12s %10s %8s   %s\n' "$1" "$rps" "$p99" "${non2xx:-0}" "${errors:-none}"
+    [ -z "$non2xx" ] || fail "$1: $non2xx answers to the pollers were not 200"
+}
+
+sleep 4
+curl -sf -H "X-API-Key: $key" "$poll_url" -o /dev/null || fail "the first poll was not answered"
+wrk -t2 -c"$connections" -d2s -H "X-API-Key: $key" "$poll_url" >/dev/null  # warm-up
+echo
+echo "pollers: wrk -t2 -c$connections -d${wrk_seconds}s --latency $poll_url"
+printf '%-14s %12s %10s %8s   %s\n' phase "requests/s" "p99 (ms)" "non-2xx" "socket errors"
+echo baseline >"$work/phase"
+pollers "without abuse"
+
+echo abuse >"$work/phase"
+python3 "$here/abuse_clients.py" --login-port "$login_port" --data-port "$data_port" \
+    --key "$key" --victim minji --bystander jisu --password "$password" \
+    --seconds "$abuse_seconds" --malformed-rate "$malformed_rate" \
+    --slow-clients "$slow_clients" --brute-attempts "$brute_attempts" >"$work/abuse.json" &
+abuse_pid=$!
+sleep 3  # the slow clients connected and the brute force under way
+pollers "during abuse"
+wait "$abuse_pid" || fail "the abuse clients failed"
+echo after >"$work/phase"
+curl -sf -H "X-API-Key: $key" "$poll_url" -o /dev/null || fail "a poll after the abuse was not answered"
+sleep 14
+echo recovery >"$work/phase"
+pollers "after abuse"
+echo idle >"$work/phase"
+sleep 4
+
+echo
+python3 - "$work/abuse.json" <<'PY' || failures=$((failures + 1))
+import json, sys
+report = json.load(open(sys.argv[1]))
+ok = True
+bad = report["malformed"]
+print(f"malformed and oversized requests: {bad['requests']} sent")
+for name, answers in bad["answers"].items():
+    print(f"  {name:32} {answers}")
+if bad["unexpected"]:
+    ok = False
+    print(f"CHECK FAILED: unexpected answers {bad['unexpected']}")
+slow = report["slow"]
+print(f"byte-a-second clients: {slow['clients']}: {slow['fates']}, closed after "
+      f"{slow['closed_after_seconds']['min']} to {slow['closed_after_seconds']['max']} s")
+if slow["fates"].get("closed by server", 0) != slow["clients"]:
+    ok = False
+    print("CHECK FAILED: the server did not close every byte-a-second client")
+brute = report["brute_force"]
+print(f"brute force on one account from 127.0.0.1: {brute['attempts']} wrong passwords: "
+      f"{brute['statuses']}, the first 429 at attempt {brute['first_429_at_attempt']}")
+if brute["statuses"].get("200"):
+    ok = False
+    print("CHECK FAILED: a wrong password signed in")
+print("after the brute force:")
+for check in report["after_brute_force"]:
+    got = check.get("status", check.get("statuses"))
+    want = check["expected"]
+    good = got == want
+    ok = ok and good
+    print(f"  {check['check']:48} {got} (expected {want}){'' if good else '  CHECK FAILED'}")
+sys.exit(0 if ok else 1)
+PY
+
+"$server_bin" user list --db "$db" >"$work/list.after"
+accounts_snapshot >"$work/rows.after"
+echo
+echo "accounts (obrix-server user list) before and after:"
+cat "$work/list.after"
+if cmp -s "$work/list.before" "$work/list.after" && cmp -s "$work/rows.before" "$work/rows.after"; then
+    echo "unchanged: the list and every stored column, password hashes included"
+else
+    fail "the accounts changed"
+    diff "$work/rows.before" "$work/rows.after" || true
+fi
+
+kill -TERM "$server_pid"
+server_status=0
+wait "$server_pid" || server_status=$?
+server_pid=""
+kill "$sampler_pid" 2>/dev/null || true
+sampler_pid=""
+[ "$server_status" -eq 0 ] || fail "obrix-server exited with $server_status"
+echo
+echo "server log: $(grep -c 'sign-in throttled' "$work/server.log") throttled sign-ins," \
+    "$(grep -c 'wrong credentials' "$work/server.log") wrong passwords checked," \
+    "$(grep -c ' warning ' "$work/server.log") warnings in all; exit status $server_status"
+grep ' warning ' "$work/server.log" | grep -v -e 'sign-in throttled' -e 'demo default' | sort |
+    uniq -c | head -5 || true
+
+echo
+echo "resident memory (VmRSS) and open descriptors of obrix-server, every 2 s:"
+printf '%6s %-9s %8s %6s\n' "t (s)" phase "RSS (kB)" fds
+cat "$work/rss"
+
+echo
+if [ "$failures" -eq 0 ]; then
+    echo "abuse: every check passed"
+else
+    echo "abuse: $failures check(s) failed"
+fi
+[ "$failures" -eq 0 ]
