@@ -36,7 +36,10 @@ async def read_answer(reader, timeout):
         name, _, value = line.partition(":")
         if name.strip().lower() == "content-length":
             length = int(value)
-    body = await asyncio.wait_for(reader.readexactly(length), timeout)
+    try:
+        body = await asyncio.wait_for(reader.readexactly(length), timeout)
+    except (asyncio.IncompleteReadError, ConnectionError):
+        return "body cut short", b""
     return status, body
 
 
