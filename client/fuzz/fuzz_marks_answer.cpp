@@ -14,6 +14,7 @@
 
 #include "invariant.h"
 #include "models/baccarat_result.h"
+#include "models/bounded_json.h"
 #include "models/outcome.h"
 #include "models/svg_data.h"
 #include "providers/change_detection.h"
@@ -37,14 +38,40 @@ const QList<SVGData>& realShoe() {
     return shoe;
 }
 
-// A malformed answer is refused with an exception, as the poll expects; anything else that
-// escapes (a crash, a non-standard exception) is a finding.
-std::optional<QList<SVGData>> readMarks(const QByteArray& body, const QByteArray& contentType) {
+// The marks read the slow, obvious way: a whole JSON document first, then each element by the
+// member rules. The streaming reader the poll uses must agree with it on every input.
+std::optional<QList<SVGData>> marksByDocument(const QString& text) {
     try {
-        return parseMarks(decodeBody(body, contentType));
+        const auto json = parseBoundedJson(text.toStdString());
+        if (!json.is_array()) {
+            return std::nullopt;
+        }
+        QList<SVGData> marks;
+        for (const auto& element : json) {
+            marks.append(SVGData::fromJson(element));
+        }
+        return marks;
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// A malformed answer is refused with an exception, as the poll expects; anything else that
+// escapes (a crash, a non-standard exception) is a finding.
+std::optional<QList<SVGData>> readMarks(const QByteArray& body, const QByteArray& contentType) {
+    QString text;
+    try {
+        text = decodeBody(body, contentType);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    std::optional<QList<SVGData>> marks;
+    try {
+        marks = parseMarks(text);
+    } catch (const std::exception&) {
+    }
+    require(marks == marksByDocument(text), "streaming and whole-document reading agree");
+    return marks;
 }
 
 void compare(const QList<SVGData>& previous, const QList<SVGData>& next) {

@@ -2,35 +2,55 @@
 
 #include <nlohmann/json.hpp>
 
-#include "models/bounded_json.h"
+#include "models/marks_reader.h"
 #include "models/outcome.h"
 
 namespace {
 
-QString stringMember(const nlohmann::ordered_json& object, const char* key, const QString& fallback) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) {
-        return fallback;
+QString memberValue(int index, const MemberSeen& seen, const QString& fallback) {
+    switch (seen.kind) {
+        case MemberSeen::Missing:
+        case MemberSeen::Null:
+            return fallback;
+        case MemberSeen::String:
+            return QString::fromStdString(seen.text);
+        case MemberSeen::Other:
+            break;
     }
-    if (!it->is_string()) {
-        throw MarkTypeError(std::string("mark member \"") + key + "\" must be a string, got " +
-                            it->type_name());
-    }
-    return QString::fromStdString(it->get_ref<const std::string&>());
+    throw MarkTypeError(std::string("mark member \"") + kMarkMemberKeys[index] +
+                        "\" must be a string, got " + seen.type);
 }
 
 }  // namespace
+
+SVGData markFromMembers(const std::array<MemberSeen, kMarkMemberCount>& members) {
+    return SVGData{
+        .dataX = memberValue(0, members[0], QString()),
+        .dataY = memberValue(1, members[1], QString()),
+        .type = memberValue(2, members[2], Outcome::unknown.toString()),
+        .text = memberValue(3, members[3], QString()),
+    };
+}
 
 SVGData SVGData::fromJson(const nlohmann::ordered_json& json) {
     if (!json.is_object()) {
         throw MarkTypeError(std::string("a mark must be a JSON object, got ") + json.type_name());
     }
-    return SVGData{
-        .dataX = stringMember(json, "DataX", QString()),
-        .dataY = stringMember(json, "DataY", QString()),
-        .type = stringMember(json, "Type", Outcome::unknown.toString()),
-        .text = stringMember(json, "Text", QString()),
-    };
+    std::array<MemberSeen, kMarkMemberCount> members;
+    for (int i = 0; i < kMarkMemberCount; ++i) {
+        const auto it = json.find(kMarkMemberKeys[i]);
+        if (it == json.end()) {
+            continue;
+        }
+        if (it->is_null()) {
+            members[i].kind = MemberSeen::Null;
+        } else if (it->is_string()) {
+            members[i] = {MemberSeen::String, it->get<std::string>(), "string"};
+        } else {
+            members[i] = {MemberSeen::Other, {}, it->type_name()};
+        }
+    }
+    return markFromMembers(members);
 }
 
 QString mapSvgDataToOutcome(const SVGData& mark) {
@@ -44,15 +64,6 @@ QString mapSvgDataToOutcome(const SVGData& mark) {
 }
 
 QList<SVGData> parseMarks(const QString& body) {
-    const auto json = parseBoundedJson(body.toStdString());
-    if (!json.is_array()) {
-        throw MarkTypeError(std::string("the marks answer must be a JSON array, got ") +
-                            json.type_name());
-    }
-    QList<SVGData> marks;
-    marks.reserve(static_cast<qsizetype>(json.size()));
-    for (const auto& element : json) {
-        marks.append(SVGData::fromJson(element));
-    }
-    return marks;
+    const QByteArray utf8 = body.toUtf8();
+    return readMarks(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }

@@ -5,7 +5,19 @@
 #include <QList>
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
+#include <array>
 #include <stdexcept>
+#include <string>
+
+// What one member of a mark held, before the member rules are applied.
+struct MemberSeen {
+    enum Kind { Missing, Null, String, Other } kind = Missing;
+    std::string text;          // the string, for String
+    const char* type = "";     // the JSON type's name, for Other
+};
+
+inline constexpr int kMarkMemberCount = 4;
+inline constexpr const char* kMarkMemberKeys[kMarkMemberCount] = {"DataX", "DataY", "Type", "Text"};
 
 // A present member of a mark that is not a JSON string. It fails the whole poll.
 class MarkTypeError : public std::runtime_error {
@@ -25,6 +37,10 @@ struct SVGData {
 
     friend bool operator==(const SVGData&, const SVGData&) = default;
 };
+
+// The member rules, one place for both ways of reading a mark: missing or null members take
+// their defaults, strings are taken, anything else throws MarkTypeError.
+SVGData markFromMembers(const std::array<MemberSeen, kMarkMemberCount>& members);
 
 // The letter in `text` wins over the word in `type`; anything unreadable is "Unknown".
 QString mapSvgDataToOutcome(const SVGData& mark);
