@@ -21,17 +21,6 @@ const QString kPollFailed = QStringLiteral("fetchSvgData 예외 발생: ");
 const QString kPredictionFailed = QStringLiteral("Error fetching Go predictions: ");
 const QString kStrategy = QStringLiteral("연승법");
 
-// A holder whose start-up reset has finished.
-std::unique_ptr<SvgDataProvider> readyProvider(ProviderFixture& fixture,
-                                               std::chrono::milliseconds period = 1h) {
-    auto provider = fixture.makeProvider(period);
-    QSignalSpy reset(provider.get(), &SvgDataProvider::changed);
-    if (reset.isEmpty()) {
-        reset.wait(5000);
-    }
-    return provider;
-}
-
 ScriptedResponse withFault(ScriptedResponse response, Fault fault) {
     response.fault = fault;
     return response;
@@ -99,7 +88,7 @@ private slots:
         });
 
         ConsoleCapture console;
-        auto provider = readyProvider(fixture, 50ms);
+        auto provider = fixture.makeReadyProvider(50ms);
         QList<qsizetype> sizes;
         connect(provider.get(), &SvgDataProvider::changed, this,
                 [&] { sizes.append(provider->results().size()); });
@@ -163,7 +152,7 @@ private slots:
         QFETCH(ScriptedResponse, answer);
         QFETCH(QString, cause);
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.serveMarks(marksJson(QStringLiteral("shoe1"), QStringLiteral("PBP")));
         awaitTask(provider->fetchSvgData());
         const QString savedAt =
@@ -206,7 +195,7 @@ private slots:
         QFETCH(int, count);
         QVERIFY(body.size() >= kTwoMegabytes);
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.servePredictions(predictionsJson({kStrategy}));
         fixture.serveMarks(marksJson(QStringLiteral("shoe1"), QStringLiteral("PBP")));
         awaitTask(provider->fetchSvgData());
@@ -256,7 +245,7 @@ private slots:
         QFETCH(ScriptedResponse, answer);
         QFETCH(QString, cause);
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.serveMarks(marksJson(QStringLiteral("s"), QString(10, QLatin1Char('P'))));
         fixture.servePredictions(predictionWithRecord(1));
         awaitTask(provider->fetchSvgData());
@@ -288,7 +277,7 @@ private slots:
     // marks and the prediction request, and comes back later.
     void aPredictionServerThatIsDownRefusesAndComesBack() {
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.serveMarks(marksJson(QStringLiteral("s"), QString(10, QLatin1Char('P'))));
         fixture.servePredictions(predictionWithRecord(1));
         awaitTask(provider->fetchSvgData());
@@ -334,7 +323,7 @@ private slots:
         });
 
         ConsoleCapture console;
-        auto provider = readyProvider(fixture, 50ms);
+        auto provider = fixture.makeReadyProvider(50ms);
         QTRY_VERIFY(provider->results().size() >= 30);
         // Every connection the prediction requests may open is held by one that hangs.
         QVERIFY(fixture.server.requestCount("/api/predict") >= 6);
@@ -361,7 +350,7 @@ private slots:
         ProviderFixture fixture;
         fixture.breakStore();
         ConsoleCapture console;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         QCOMPARE(console.lines(), QStringList{"All data cleared: cache and memory initialized"});
 
         fixture.serveMarks(marksJson(QStringLiteral("s"), QString(12, QLatin1Char('P'))));

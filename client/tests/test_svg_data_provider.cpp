@@ -17,17 +17,6 @@ namespace {
 const QString kBanner = QStringLiteral("\n[새로운 게임 결과 감지] ") + QString(42, QLatin1Char('='));
 const QString kFooter = QString(59, QLatin1Char('=')) + QLatin1Char('\n');
 
-// A holder whose start-up reset has finished.
-std::unique_ptr<SvgDataProvider> readyProvider(ProviderFixture& fixture,
-                                               std::chrono::milliseconds period = 1h) {
-    auto provider = fixture.makeProvider(period);
-    QSignalSpy reset(provider.get(), &SvgDataProvider::changed);
-    if (reset.isEmpty()) {
-        reset.wait(5000);
-    }
-    return provider;
-}
-
 // Whether `expected` occurs in `lines` in this order, other lines allowed in between.
 bool inOrder(const QStringList& lines, const QStringList& expected) {
     qsizetype next = 0;
@@ -71,7 +60,7 @@ private slots:
 
     void firstPollStartsASessionWithoutPredictions() {
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.serveMarks(marksJson(QStringLiteral("shoe1"), QStringLiteral("BBPTB")));
 
         ConsoleCapture console;
@@ -124,7 +113,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(bool, ready);
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.serveMarks(marksJson(QStringLiteral("s9"), QString(count, QLatin1Char('P'))));
         fixture.servePredictions(predictionsJson({QStringLiteral("연승법"), QStringLiteral("퐁당법")}));
 
@@ -139,7 +128,7 @@ private slots:
 
     void theSameMarksTwiceSkipTheUpdateButStillSave() {
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.serveMarks(marksJson(QStringLiteral("shoe1"), QStringLiteral("PBP")));
         awaitTask(provider->fetchSvgData());
         const QString cached = fixture.settings().value(ResultCacheKeys::results).toString();
@@ -176,7 +165,7 @@ private slots:
         QFETCH(QByteArray, next);
         QFETCH(QStringList, lines);
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.serveMarks(
             marksJson({{"s", "1", "Player", "P"}, {"s", "2", "Banker", "B"}, {"s", "3", "Player", "P"}}));
         awaitTask(provider->fetchSvgData());
@@ -193,7 +182,7 @@ private slots:
 
     void aNewShoeStartsANewSessionAndFillsItsRecord() {
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.serveMarks(marksJson(QStringLiteral("shoeA"), QStringLiteral("PPBBPPBBPPB")));
         fixture.servePredictions(predictionsJson({QStringLiteral("연승법")}));
         awaitTask(provider->fetchSvgData());
@@ -225,7 +214,7 @@ private slots:
 
     void anEmptyBoardAwaitsANewGameAndKeepsTheReference() {
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         const QByteArray shoe = marksJson(QStringLiteral("shoe1"), QStringLiteral("PPBBPPBBPPBB"));
         fixture.serveMarks(shoe);
         fixture.servePredictions(predictionsJson({QStringLiteral("연승법")}));
@@ -258,7 +247,7 @@ private slots:
 
     void onlyTheNewest600ResultsAreKept() {
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.serveMarks(marksJson(QStringLiteral("long"), QString(601, QLatin1Char('B'))));
         fixture.servePredictions(predictionsJson({}));
         ConsoleCapture console;
@@ -273,7 +262,7 @@ private slots:
 
     void aRefusedPollResetsEverythingAndReturnsToLogin() {
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture, 50ms);
+        auto provider = fixture.makeReadyProvider(50ms);
         fixture.serveMarks(marksJson(QStringLiteral("shoe1"), QStringLiteral("PPBBPPBBPPBB")));
         fixture.servePredictions(predictionsJson({QStringLiteral("연승법")}));
         QTRY_COMPARE(provider->results().size(), 12);
@@ -320,7 +309,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, cause);
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.serveMarks(marksJson(QStringLiteral("shoe1"), QStringLiteral("PBP")));
         awaitTask(provider->fetchSvgData());
 
@@ -344,7 +333,7 @@ private slots:
 
     void aTransportFailureIsLoggedOnce() {
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.server.shutDown();
         ConsoleCapture console;
         awaitTask(provider->fetchSvgData());
@@ -354,7 +343,7 @@ private slots:
 
     void withoutNetworkThePollOnlyClearsTheReadyFlag() {
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.serveMarks(marksJson(QStringLiteral("s"), QString(10, QLatin1Char('B'))));
         fixture.servePredictions(predictionsJson({QStringLiteral("연승법")}));
         awaitTask(provider->fetchSvgData());
@@ -381,7 +370,7 @@ private slots:
 
     void anAnswerOlderThanTheOneAppliedIsDropped() {
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         int served = 0;
         fixture.server.route("/api/svgdata", [&](const RecordedRequest&) {
             ScriptedResponse response = ScriptedResponse::json(
@@ -406,7 +395,7 @@ private slots:
 
     void predictionRequestCarriesExactlyTheTwoHeaders() {
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.serveMarks(marksJson(QStringLiteral("s"), QString(10, QLatin1Char('P'))));
         fixture.servePredictions(predictionsJson({QStringLiteral("연승법")}));
         awaitTask(provider->fetchSvgData());
@@ -438,7 +427,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, line);
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.serveMarks(marksJson(QStringLiteral("s"), QString(10, QLatin1Char('P'))));
         fixture.servePredictions(QStringLiteral(R"({"nextPredictions":[{"strategy":"빈도법","probabilities":{"Player":0.5,"Banker":0.5}}],"history":[%1]})")
                                      .arg(history("빈도법", 5, true))
@@ -462,7 +451,7 @@ private slots:
 
     void aFailedSaveRestoresTheBackup() {
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.serveMarks(marksJson(QStringLiteral("s"), QStringLiteral("P")));
         awaitTask(provider->fetchSvgData());
         const QString first = fixture.settings().value(ResultCacheKeys::results).toString();
@@ -494,7 +483,7 @@ private slots:
 
     void failedSavesRetryAfterOneTwoAndThreeSeconds() {
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.breakStore();
         fixture.serveMarks(marksJson(QStringLiteral("s"), QStringLiteral("PB")));
         ConsoleCapture console;
@@ -524,7 +513,7 @@ private slots:
 
     void aRetryAfterTheStoreRecoversSucceeds() {
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.breakStore();
         fixture.onWait = [&](std::chrono::milliseconds) { fixture.repairStore(); };
         fixture.serveMarks(marksJson(QStringLiteral("s"), QStringLiteral("PBB")));
@@ -538,7 +527,7 @@ private slots:
 
     void disposeStopsThePoll() {
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture, 30ms);
+        auto provider = fixture.makeReadyProvider(30ms);
         fixture.serveMarks("[]");
         QTRY_VERIFY(fixture.server.requestCount("/api/svgdata") >= 1);
         provider->dispose();

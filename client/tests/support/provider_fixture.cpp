@@ -1,6 +1,7 @@
 #include "provider_fixture.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QFile>
 #include <nlohmann/json.hpp>
 
@@ -83,6 +84,13 @@ std::unique_ptr<SvgDataProvider> ProviderFixture::makeProvider(std::chrono::mill
         .pollPeriod = pollPeriod,
     };
     return std::make_unique<SvgDataProvider>(std::move(deps));
+}
+
+std::unique_ptr<SvgDataProvider> ProviderFixture::makeReadyProvider(std::chrono::milliseconds pollPeriod) {
+    auto provider = makeProvider(pollPeriod);
+    QSignalSpy reset(provider.get(), &SvgDataProvider::changed);
+    reset.wait(5000);
+    return provider;
 }
 
 void ProviderFixture::serveMarks(const QByteArray& body) {

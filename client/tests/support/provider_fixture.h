@@ -56,6 +56,9 @@ public:
     // The holder; its poll timer is slow unless a period is given, so tests drive polls.
     std::unique_ptr<SvgDataProvider> makeProvider(
         std::chrono::milliseconds pollPeriod = std::chrono::hours(1));
+    // The same, returned once its start-up reset has finished.
+    std::unique_ptr<SvgDataProvider> makeReadyProvider(
+        std::chrono::milliseconds pollPeriod = std::chrono::hours(1));
 
     // Serves the marks answer (status 200) for every poll from now on.
     void serveMarks(const QByteArray& body);
