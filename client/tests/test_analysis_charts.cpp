@@ -309,6 +309,59 @@ private slots:
         QCOMPARE(panel.currentTab(), int(AnalysisCharts::StreakTab));
     }
 
+    // A rebuild fills the charts on screen in place; what they show must equal charts built
+    // afresh for the new results, whatever the old ones held (longer streaks, more points).
+    void rebuildFillsTheSameChartsWithTheNewResults() {
+        AnimatedTheme theme(lightTheme());
+        AnalysisCharts panel(theme);
+        panel.rebuild(shoe("PPPPPPBBBBBBBPBPBPBPTPP"), true);
+        auto* flow = qobject_cast<QChartView*>(panel.pageContent(AnalysisCharts::GameFlowTab));
+        auto* streaks = qobject_cast<QChartView*>(panel.pageContent(AnalysisCharts::StreakTab));
+        QVERIFY(flow && streaks);
+
+        const QList<BaccaratResult> next = shoe("PBPBBPBPBPP");
+        panel.rebuild(next, true);
+        QCOMPARE(panel.pageContent(AnalysisCharts::GameFlowTab), flow);
+        QCOMPARE(panel.pageContent(AnalysisCharts::StreakTab), streaks);
+
+        std::unique_ptr<QWidget> freshFlow(
+            charts::_buildGameFlowChart(lightTheme(), _prepareGameFlowData(next)));
+        QChart* expected = static_cast<QChartView*>(freshFlow.get())->chart();
+        for (Qt::Alignment side : {Qt::AlignBottom, Qt::AlignLeft}) {
+            QCOMPARE(valueAxis(flow->chart(), side)->min(), valueAxis(expected, side)->min());
+            QCOMPARE(valueAxis(flow->chart(), side)->max(), valueAxis(expected, side)->max());
+            QCOMPARE(valueAxis(flow->chart(), side)->tickInterval(),
+                     valueAxis(expected, side)->tickInterval());
+        }
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(static_cast<QLineSeries*>(flow->chart()->series()[i])->points(),
+                     static_cast<QLineSeries*>(expected->series()[i])->points());
+        }
+
+        std::unique_ptr<QWidget> freshStreaks(charts::_buildStreakComparisonChart(
+            lightTheme(), _prepareStreakComparisonData(next)));
+        expected = static_cast<QChartView*>(freshStreaks.get())->chart();
+        const auto categories = [](QChart* chart) {
+            return static_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal)[0])->categories();
+        };
+        const auto columns = [](QChart* chart) {
+            QList<QList<qreal>> values;
+            for (QBarSet* set : static_cast<QBarSeries*>(chart->series()[0])->barSets()) {
+                QList<qreal> row;
+                for (int i = 0; i < set->count(); ++i) {
+                    row.append(set->at(i));
+                }
+                values.append(row);
+            }
+            return values;
+        };
+        QCOMPARE(categories(streaks->chart()), QStringList({"1", "2"}));
+        QCOMPARE(categories(streaks->chart()), categories(expected));
+        QCOMPARE(columns(streaks->chart()), columns(expected));
+        QCOMPARE(valueAxis(streaks->chart(), Qt::AlignLeft)->max(),
+                 valueAxis(expected, Qt::AlignLeft)->max());
+    }
+
     void followsTheThemeInForce() {
         AnimatedTheme theme(lightTheme());
         AnalysisCharts panel(theme);

@@ -15,16 +15,6 @@
 
 namespace {
 
-// A holder whose start-up reset has finished.
-std::unique_ptr<SvgDataProvider> readyProvider(ProviderFixture& fixture) {
-    auto provider = fixture.makeProvider();
-    QSignalSpy reset(provider.get(), &SvgDataProvider::changed);
-    if (reset.isEmpty()) {
-        reset.wait(5000);
-    }
-    return provider;
-}
-
 // The streak lengths the streak chart shows now.
 QStringList streakCategories(const ChartsSection& section) {
     const auto* panel = section.findChild<AnalysisCharts*>();
@@ -44,7 +34,7 @@ class TestChartsSection : public QObject {
 private slots:
     void followsTheHolderAndKeepsTheSelectedTab() {
         ProviderFixture fixture;
-        auto provider = readyProvider(fixture);
+        auto provider = fixture.makeReadyProvider();
         fixture.servePredictions(predictionsJson({QStringLiteral("연승법")}));
         AnimatedTheme theme(lightTheme());
         ChartsSection section(*provider, theme);

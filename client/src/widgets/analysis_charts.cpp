@@ -86,9 +86,11 @@ void AnalysisCharts::rebuild(const QList<BaccaratResult>& results, bool analysis
     if (showCharts) {
         const Theme& theme = theme_.current();
         replacePage(GameFlowTab,
-                    charts::_buildGameFlowChart(theme, chart_data::_prepareGameFlowData(results)));
+                    charts::_buildGameFlowChart(theme, chart_data::_prepareGameFlowData(results),
+                                                pageContent(GameFlowTab)));
         replacePage(StreakTab, charts::_buildStreakComparisonChart(
-                                   theme, chart_data::_prepareStreakComparisonData(results)));
+                                   theme, chart_data::_prepareStreakComparisonData(results),
+                                   pageContent(StreakTab)));
     } else {
         replacePage(GameFlowTab, nullptr);
         replacePage(StreakTab, nullptr);
@@ -99,6 +101,9 @@ void AnalysisCharts::rebuild(const QList<BaccaratResult>& results, bool analysis
 void AnalysisCharts::replacePage(int tab, QWidget* content) {
     QWidget* page = pages_->widget(tab);
     for (QWidget* old : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (old == content) {
+            return;  // filled in place
+        }
         delete old;
     }
     if (content) {

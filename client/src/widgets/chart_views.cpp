@@ -31,6 +31,10 @@ const QString kBanker = Outcome::banker.toString();
 // and Qt Charts elides them to "...".
 constexpr int kMaxCountSteps = 5;
 
+bool isNoDataLabel(const QWidget* page) {
+    return qobject_cast<const QLabel*>(page) != nullptr;
+}
+
 QLabel* noDataLabel(const Theme& theme) {
     auto* label = new QLabel(QStringLiteral("데이터 없음"));
     label->setAlignment(Qt::AlignCenter);
@@ -93,13 +97,18 @@ QPointF nearestPoint(const QXYSeries* series, const QPointF& position) {
     });
 }
 
-QLineSeries* rateLine(const QString& name, const QList<ChartDataNumeric>& points, QRgb color,
-                      QChartView* view) {
+QList<QPointF> pointsOf(const QList<ChartDataNumeric>& points) {
+    QList<QPointF> xy;
+    xy.reserve(points.size());
+    for (const ChartDataNumeric& point : points) {
+        xy.append({point.x, point.y});
+    }
+    return xy;
+}
+
+QLineSeries* rateLine(const QString& name, QRgb color, QChartView* view) {
     auto* series = new QLineSeries();
     series->setName(name);
-    for (const ChartDataNumeric& point : points) {
-        series->append(point.x, point.y);
-    }
     series->setPen(QPen(QColor::fromRgba(color), kLineWidth));
     series->setPointsVisible(false);
     const auto show = [series, view](const QPointF& position) {
@@ -120,21 +129,35 @@ QLineSeries* rateLine(const QString& name, const QList<ChartDataNumeric>& points
     return series;
 }
 
-QBarSet* streakColumns(const QString& name, const QList<ChartDataCategory>& points,
+// An empty game-flow chart: both axes and both lines, filled by the builder.
+QChartView* newGameFlowView() {
+    QChart* chart = newChart();
+    QChartView* view = newView(chart);
+    auto* hands =
+        valueAxis(QStringLiteral("게임 진행 (최근 10게임 이동평균)"), QStringLiteral("%d"));
+    auto* rate = valueAxis(QStringLiteral("승률(%)"), QStringLiteral("%d"));
+    rate->setRange(0, 100);
+    rate->setTickInterval(25);
+    chart->addAxis(hands, Qt::AlignBottom);
+    chart->addAxis(rate, Qt::AlignLeft);
+    for (QLineSeries* series : {rateLine(kPlayer, chart_data::kPlayerSeriesColor, view),
+                                rateLine(kBanker, chart_data::kBankerSeriesColor, view)}) {
+        chart->addSeries(series);
+        series->attachAxis(hands);
+        series->attachAxis(rate);
+    }
+    return view;
+}
+
+QBarSet* streakColumns(const QString& name, QRgb color, QBarCategoryAxis* lengths,
                        QChartView* view) {
     auto* set = new QBarSet(name);
-    QStringList labels;
-    for (const ChartDataCategory& point : points) {
-        set->append(point.y);
-        labels.append(point.x);
-    }
     // Every point of a series carries the same fill, so the set's colour is each column's.
-    if (!points.isEmpty()) {
-        set->setColor(QColor::fromRgba(points.first().color));
-    }
+    set->setColor(QColor::fromRgba(color));
     set->setPen(Qt::NoPen);
-    const auto show = [set, labels, view](int index) {
-        if (index >= 0 && index < labels.size()) {
+    const auto show = [set, lengths, view](int index) {
+        const QStringList labels = lengths->categories();
+        if (index >= 0 && index < labels.size() && index < set->count()) {
             showTooltip(view, kStreakTooltipHeader, streakTooltip(labels[index], set->at(index)));
         }
     };
@@ -149,20 +172,63 @@ QBarSet* streakColumns(const QString& name, const QList<ChartDataCategory>& poin
     return set;
 }
 
+// An empty streak chart: the length and count axes and a Player and a Banker column set.
+QChartView* newStreakView() {
+    QChart* chart = newChart();
+    QChartView* view = newView(chart);
+    auto* lengths = new QBarCategoryAxis();
+    lengths->setTitleText(QStringLiteral("연승 길이"));
+    lengths->setGridLineVisible(false);
+    auto* counts = valueAxis(QStringLiteral("빈도수"), QStringLiteral("%d"));
+
+    auto* series = new QBarSeries();
+    series->setBarWidth(0.7);
+    series->append(streakColumns(kPlayer, chart_data::kPlayerSeriesColor, lengths, view));
+    series->append(streakColumns(kBanker, chart_data::kBankerSeriesColor, lengths, view));
+    chart->addSeries(series);
+    chart->addAxis(lengths, Qt::AlignBottom);
+    chart->addAxis(counts, Qt::AlignLeft);
+    series->attachAxis(lengths);
+    series->attachAxis(counts);
+    return view;
+}
+
+void fillColumns(QBarSet* set, const QList<ChartDataCategory>& points) {
+    QList<qreal> counts;
+    counts.reserve(points.size());
+    for (const ChartDataCategory& point : points) {
+        counts.append(point.y);
+    }
+    set->remove(0, set->count());
+    set->append(counts);
+}
+
+QValueAxis* valueAxisAt(const QChart* chart, Qt::Alignment alignment) {
+    for (QAbstractAxis* axis : chart->axes()) {
+        if (axis->alignment() == alignment) {
+            return static_cast<QValueAxis*>(axis);
+        }
+    }
+    return nullptr;  // every chart made here has an axis on both sides
+}
+
 }  // namespace
 
-QWidget* _buildGameFlowChart(const Theme& theme, const SeriesMap<ChartDataNumeric>& data) {
+QWidget* _buildGameFlowChart(const Theme& theme, const SeriesMap<ChartDataNumeric>& data,
+                             QWidget* reuse) {
     if (!data.contains(kPlayer) || !data.contains(kBanker)) {
-        return noDataLabel(theme);
+        return isNoDataLabel(reuse) ? reuse : noDataLabel(theme);
     }
     const QList<ChartDataNumeric>& players = data[kPlayer];
     const QList<ChartDataNumeric>& bankers = data[kBanker];
 
-    QChart* chart = newChart();
-    QChartView* view = newView(chart);
-
-    auto* hands =
-        valueAxis(QStringLiteral("게임 진행 (최근 10게임 이동평균)"), QStringLiteral("%d"));
+    auto* view = qobject_cast<QChartView*>(reuse);
+    const bool fresh = view == nullptr;
+    if (fresh) {
+        view = newGameFlowView();
+    }
+    QChart* chart = view->chart();
+    QValueAxis* hands = valueAxisAt(chart, Qt::AlignBottom);
     hands->setTickInterval(chart_data::gameFlowLabelInterval(players.size()));
     // The axis spans the hands that have a point; a lone point gets one hand either side.
     double first = players.isEmpty() ? chart_data::kGameFlowWindow - 1 : players.first().x;
@@ -173,41 +239,35 @@ QWidget* _buildGameFlowChart(const Theme& theme, const SeriesMap<ChartDataNumeri
     }
     hands->setRange(first, last);
 
-    auto* rate = valueAxis(QStringLiteral("승률(%)"), QStringLiteral("%d"));
-    rate->setRange(0, 100);
-    rate->setTickInterval(25);
-
-    chart->addAxis(hands, Qt::AlignBottom);
-    chart->addAxis(rate, Qt::AlignLeft);
-    for (QLineSeries* series : {rateLine(kPlayer, players, chart_data::kPlayerSeriesColor, view),
-                                rateLine(kBanker, bankers, chart_data::kBankerSeriesColor, view)}) {
-        chart->addSeries(series);
-        series->attachAxis(hands);
-        series->attachAxis(rate);
+    const QList<QAbstractSeries*> lines = chart->series();
+    static_cast<QLineSeries*>(lines[0])->replace(pointsOf(players));
+    static_cast<QLineSeries*>(lines[1])->replace(pointsOf(bankers));
+    if (fresh) {
+        applyTheme(view, theme);
     }
-    applyTheme(view, theme);
     return view;
 }
 
-QWidget* _buildStreakComparisonChart(const Theme& theme, const SeriesMap<ChartDataCategory>& data) {
+QWidget* _buildStreakComparisonChart(const Theme& theme, const SeriesMap<ChartDataCategory>& data,
+                                     QWidget* reuse) {
     if (!data.contains(kPlayer) || !data.contains(kBanker) ||
         (data[kPlayer].isEmpty() && data[kBanker].isEmpty())) {
-        return noDataLabel(theme);
+        return isNoDataLabel(reuse) ? reuse : noDataLabel(theme);
     }
     const QList<ChartDataCategory>& players = data[kPlayer];
     const QList<ChartDataCategory>& bankers = data[kBanker];
 
-    QChart* chart = newChart();
-    QChartView* view = newView(chart);
-
-    auto* lengths = new QBarCategoryAxis();
-    lengths->setTitleText(QStringLiteral("연승 길이"));
+    auto* view = qobject_cast<QChartView*>(reuse);
+    const bool fresh = view == nullptr;
+    if (fresh) {
+        view = newStreakView();
+    }
+    QChart* chart = view->chart();
     QStringList labels;
     for (const ChartDataCategory& point : players.isEmpty() ? bankers : players) {
         labels.append(point.x);
     }
-    lengths->append(labels);
-    lengths->setGridLineVisible(false);
+    static_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).first())->setCategories(labels);
 
     double largest = 0;
     for (const auto* points : {&players, &bankers}) {
@@ -216,22 +276,17 @@ QWidget* _buildStreakComparisonChart(const Theme& theme, const SeriesMap<ChartDa
         }
     }
     const int interval = streakCountLabelInterval(largest);
-    auto* counts = valueAxis(QStringLiteral("빈도수"), QStringLiteral("%d"));
+    QValueAxis* counts = valueAxisAt(chart, Qt::AlignLeft);
     counts->setTickInterval(interval);
     // The top follows the data, rounded up to a whole label step so the last label shows.
     counts->setRange(0, std::max(1.0, std::ceil(largest / interval)) * interval);
 
-    auto* series = new QBarSeries();
-    series->setBarWidth(0.7);
-    series->append(streakColumns(kPlayer, players, view));
-    series->append(streakColumns(kBanker, bankers, view));
-
-    chart->addSeries(series);
-    chart->addAxis(lengths, Qt::AlignBottom);
-    chart->addAxis(counts, Qt::AlignLeft);
-    series->attachAxis(lengths);
-    series->attachAxis(counts);
-    applyTheme(view, theme);
+    const QList<QBarSet*> sets = static_cast<QBarSeries*>(chart->series().first())->barSets();
+    fillColumns(sets[0], players);
+    fillColumns(sets[1], bankers);
+    if (fresh) {
+        applyTheme(view, theme);
+    }
     return view;
 }
 

@@ -16,13 +16,20 @@ inline constexpr qreal kAxisFontSize = 8;
 
 // The game-flow page: two lines of win rates over the hand index, or the "no data" text when
 // the map lacks either series.
+// `reuse` is the page this builder returned for the previous data, or null. When it is the
+// same kind of page it is filled in place and returned (a new chart scene on every poll costs
+// more than the rest of the refresh); otherwise a new page styled with `theme` is returned and
+// the caller drops the old one. Reused pages keep their style: theme changes go through
+// applyTheme.
 QWidget* _buildGameFlowChart(const Theme& theme,
-                             const chart_data::SeriesMap<chart_data::ChartDataNumeric>& data);
+                             const chart_data::SeriesMap<chart_data::ChartDataNumeric>& data,
+                             QWidget* reuse = nullptr);
 
 // The streak page: Player and Banker columns side by side per streak length, or the "no data"
-// text when the map lacks either series or both are empty.
+// text when the map lacks either series or both are empty. `reuse` as above.
 QWidget* _buildStreakComparisonChart(
-    const Theme& theme, const chart_data::SeriesMap<chart_data::ChartDataCategory>& data);
+    const Theme& theme, const chart_data::SeriesMap<chart_data::ChartDataCategory>& data,
+    QWidget* reuse = nullptr);
 
 // Restyles a page made by one of the builders for another theme, keeping its data.
 void applyTheme(QWidget* page, const Theme& theme);
