@@ -338,8 +338,8 @@ private slots:
                      static_cast<QLineSeries*>(expected->series()[i])->points());
         }
 
-        std::unique_ptr<QWidget> freshStreaks(charts::_buildStreakComparisonChart(
-            lightTheme(), _prepareStreakComparisonData(next)));
+        std::unique_ptr<QWidget> freshStreaks(
+            charts::_buildStreakComparisonChart(lightTheme(), _prepareStreakComparisonData(next)));
         expected = static_cast<QChartView*>(freshStreaks.get())->chart();
         const auto categories = [](QChart* chart) {
             return static_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal)[0])->categories();
