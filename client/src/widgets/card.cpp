@@ -10,29 +10,54 @@ Card::Card(QWidget* parent) : QFrame(parent) {
 void Card::setFill(const QColor& fill) {
     if (fill_ != fill) {
         fill_ = fill;
-        update();
+        restyle();
     }
 }
 
 void Card::setBorder(const QColor& color, qreal width) {
-    border_ = color;
-    borderWidth_ = width;
-    update();
+    if (border_ != color || borderWidth_ != width) {
+        border_ = color;
+        borderWidth_ = width;
+        restyle();
+    }
 }
 
 void Card::setRadius(qreal radius) {
-    radius_ = radius;
-    update();
+    if (radius_ != radius) {
+        radius_ = radius;
+        restyle();
+    }
 }
 
 void Card::setElevation(qreal elevation, const QColor& shadow) {
-    elevation_ = elevation;
-    shadow_ = shadow;
+    if (elevation_ != elevation || shadow_ != shadow) {
+        elevation_ = elevation;
+        shadow_ = shadow;
+        restyle();
+    }
+}
+
+void Card::restyle() {
+    background_ = QPixmap();
     update();
 }
 
+// Antialiased fills of large rounded boxes are the dearest part of a dashboard frame (Qt hands
+// them to its fill threads span by span); the box is drawn once per size and look and then
+// copied, which takes a fraction of the time.
 void Card::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    if (background_.size() != size() * ratio) {
+        background_ = QPixmap(size() * ratio);
+        background_.setDevicePixelRatio(ratio);
+        background_.fill(Qt::transparent);
+        QPainter cache(&background_);
+        paintBackground(cache);
+    }
+    QPainter(this).drawPixmap(0, 0, background_);
+}
+
+void Card::paintBackground(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal inset = qMax<qreal>(borderWidth_ / 2, 0.5) + (elevation_ > 0 ? 1 : 0);
     const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);

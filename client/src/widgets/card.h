@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QPixmap>
 
 class Card : public QFrame {
     Q_OBJECT
@@ -23,10 +24,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void restyle();
+    void paintBackground(QPainter& painter);
+
     QColor fill_ = Qt::white;
     QColor border_ = Qt::transparent;
     qreal borderWidth_ = 0;
     qreal radius_ = 8;
     qreal elevation_ = 0;
     QColor shadow_;
+    QPixmap background_;  // the box as last drawn, for this size and look
 };
