@@ -20,20 +20,9 @@
 #include "widgets/chart_views.h"
 
 using namespace chart_data;
+#include "shoes.h"
 
 namespace {
-
-QList<BaccaratResult> shoe(const QString& letters) {
-    QList<BaccaratResult> results;
-    for (const QChar letter : letters) {
-        const QString outcome = letter == QLatin1Char('P')   ? QStringLiteral("Player")
-                                : letter == QLatin1Char('B') ? QStringLiteral("Banker")
-                                : letter == QLatin1Char('T') ? QStringLiteral("Tie")
-                                                             : QStringLiteral("Unknown");
-        results.append({outcome, QStringLiteral("s1"), QString::number(results.size() + 1)});
-    }
-    return results;
-}
 
 // A shoe whose game flow has `points` points per series: every window holds a decided hand.
 QList<BaccaratResult> shoeWithFlowPoints(int points) {

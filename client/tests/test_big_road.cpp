@@ -7,23 +7,12 @@
 
 #include "app/animated_theme.h"
 #include "app/theme.h"
+#include "shoes.h"
 #include "widgets/big_road.h"
 #include "widgets/big_road_band.h"
 #include "widgets/big_road_grid.h"
 
 namespace {
-
-QList<BaccaratResult> shoe(const QString& letters, const QString& dataX = QStringLiteral("s1")) {
-    QList<BaccaratResult> results;
-    for (const QChar letter : letters) {
-        const QString outcome = letter == QLatin1Char('P')   ? QStringLiteral("Player")
-                                : letter == QLatin1Char('B') ? QStringLiteral("Banker")
-                                : letter == QLatin1Char('T') ? QStringLiteral("Tie")
-                                                             : QStringLiteral("Unknown");
-        results.append({outcome, dataX, QString::number(results.size() + 1)});
-    }
-    return results;
-}
 
 // 120 hands that change winner every time: 120 columns, wider than any test window.
 QString alternating(int hands) {

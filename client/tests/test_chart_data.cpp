@@ -5,21 +5,9 @@
 #include "widgets/chart_data.h"
 
 using namespace chart_data;
+#include "shoes.h"
 
 namespace {
-
-// One letter per hand: P Player, B Banker, T Tie, U Unknown.
-QList<BaccaratResult> shoe(const QString& letters) {
-    QList<BaccaratResult> results;
-    for (const QChar letter : letters) {
-        const QString outcome = letter == QLatin1Char('P')   ? QStringLiteral("Player")
-                                : letter == QLatin1Char('B') ? QStringLiteral("Banker")
-                                : letter == QLatin1Char('T') ? QStringLiteral("Tie")
-                                                             : QStringLiteral("Unknown");
-        results.append({outcome, QStringLiteral("s1"), QString::number(results.size() + 1)});
-    }
-    return results;
-}
 
 // "3:1,1:1" for {1: 1, 3: 1}, in table order: lengths ascending.
 QString writeTable(const StreakTable& table) {
