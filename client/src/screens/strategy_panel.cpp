@@ -44,7 +44,8 @@ protected:
         painter.drawRoundedRect(track, radius, radius);
         if (fill_ > 0) {
             painter.setBrush(color_);
-            painter.drawRoundedRect(QRectF(0, 0, track.width() * fill_, track.height()), radius, radius);
+            painter.drawRoundedRect(QRectF(0, 0, track.width() * fill_, track.height()), radius,
+                                    radius);
         }
     }
 
@@ -104,7 +105,8 @@ StrategyRow::StrategyRow(const QString& strategy, QWidget* parent)
     auto* expansionLayout = new QVBoxLayout(expansion_);
     expansionLayout->setContentsMargins(8, 2, 8, 4);
     expansionLayout->setSpacing(2);
-    emptyRecord_ = new QLabel(QStringLiteral("이 전략에 대한 예측 이력이 아직 없습니다."), expansion_);
+    emptyRecord_ =
+        new QLabel(QStringLiteral("이 전략에 대한 예측 이력이 아직 없습니다."), expansion_);
     newest_ = new QLabel(QStringLiteral("최신 예측 →"), expansion_);
     newest_->setAlignment(Qt::AlignRight);
     strip_ = new QScrollArea(expansion_);
@@ -144,16 +146,17 @@ void StrategyRow::present(const Prediction& prediction, const QList<PredictionHi
     side_->setFont(bold);
     side_->setText(side.outcome);
     setTextColor(side_, side.color);
-    sideIcon_->setPixmap(iconPixmap(side.outcome == Outcome::player ? IconShape::Person : IconShape::Bank,
-                                    side.color, 16, devicePixelRatioF()));
+    sideIcon_->setPixmap(
+        iconPixmap(side.outcome == Outcome::player ? IconShape::Person : IconShape::Bank,
+                   side.color, 16, devicePixelRatioF()));
 
     barFill_ = hitRate(records);
     static_cast<HitRateBar*>(bar_)->set(barFill_, side.color);
     rate_->setFont(theme.bodySmall.withWeight(QFont::Bold).font());
     rate_->setText(percentText(barFill_));
     setTextColor(rate_, theme.text);
-    arrow_->setPixmap(iconPixmap(open ? IconShape::ArrowUp : IconShape::ArrowDown, theme.disabled, 20,
-                                 devicePixelRatioF()));
+    arrow_->setPixmap(iconPixmap(open ? IconShape::ArrowUp : IconShape::ArrowDown, theme.disabled,
+                                 20, devicePixelRatioF()));
 
     fill_ = withOpacity(theme.card, open ? 0.7 : 0.5);
     border_ = open ? withOpacity(theme.primary, 0.5) : withOpacity(theme.divider, 0.3);
@@ -189,8 +192,9 @@ void StrategyRow::buildExpansion(const QList<PredictionHistory>& records, const 
     if (stripFill != stripFill_) {
         stripFill_ = stripFill;
         strip_->setStyleSheet(
-            QStringLiteral("QScrollArea#markerStrip { background: %1; border-bottom-left-radius: 6px;"
-                           " border-bottom-right-radius: 6px; }")
+            QStringLiteral(
+                "QScrollArea#markerStrip { background: %1; border-bottom-left-radius: 6px;"
+                " border-bottom-right-radius: 6px; }")
                 .arg(stripFill.name(QColor::HexArgb)));
     }
     markers_->setRecords(sortedByTurn(records));
@@ -235,7 +239,8 @@ bool StrategyRow::eventFilter(QObject* watched, QEvent* event) {
 void StrategyRow::mouseReleaseEvent(QMouseEvent* event) {
     // Clicks anywhere on the line (its labels pass them up) open or close the row; clicks in
     // the open area below do not.
-    if (event->button() == Qt::LeftButton && line_->geometry().contains(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton &&
+        line_->geometry().contains(event->position().toPoint())) {
         emit toggled(strategy_);
         return;
     }
@@ -244,11 +249,15 @@ void StrategyRow::mouseReleaseEvent(QMouseEvent* event) {
 
 void StrategyRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(line_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(border_, borderWidth_));
-    painter.setBrush(line_->underMouse() ? fill_.lighter(110) : fill_);
-    painter.drawRoundedRect(box, 6, 6);
+    const QRect line = line_->geometry();
+    const QColor fill = line_->underMouse() ? fill_.lighter(110) : fill_;
+    box_.draw(painter, line, std::tuple(fill, border_, borderWidth_), [&](QPainter& box) {
+        box.setRenderHint(QPainter::Antialiasing);
+        box.setPen(QPen(border_, borderWidth_));
+        box.setBrush(fill);
+        box.drawRoundedRect(QRectF(QPointF(0, 0), line.size()).adjusted(0.5, 0.5, -0.5, -0.5), 6,
+                            6);
+    });
 }
 
 StrategyPanel::StrategyPanel(QWidget* parent) : QWidget(parent) {

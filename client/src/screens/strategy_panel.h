@@ -10,9 +10,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <functional>
+#include <tuple>
 
 #include "models/prediction.h"
 #include "models/prediction_history.h"
+#include "widgets/painted_cache.h"
 
 struct Theme;
 class SvgDataProvider;
@@ -69,6 +71,7 @@ private:
     QColor fill_;
     QColor border_;
     qreal borderWidth_ = 0.5;
+    PaintedCache<std::tuple<QColor, QColor, qreal>> box_;  // fill, border, border width
 
     QWidget* line_;
     QLabel* name_;

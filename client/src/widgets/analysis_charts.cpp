@@ -137,12 +137,17 @@ QWidget* AnalysisCharts::visibleFrame() const {
 
 void AnalysisCharts::paintEvent(QPaintEvent*) {
     const Theme& theme = theme_.current();
+    const QColor fill = withOpacity(theme.card, 0.80);
+    const QColor border = withOpacity(theme.divider, 0.50);
+    const QRect frame = visibleFrame()->geometry();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(withOpacity(theme.card, 0.80));
-    painter.setPen(QPen(withOpacity(theme.divider, 0.50), 1));
-    const QRectF frame = QRectF(visibleFrame()->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.drawRoundedRect(frame, kCornerRadius, kCornerRadius);
+    frame_.draw(painter, frame, std::tuple(fill, border), [&](QPainter& box) {
+        box.setRenderHint(QPainter::Antialiasing);
+        box.setBrush(fill);
+        box.setPen(QPen(border, 1));
+        box.drawRoundedRect(QRectF(QPointF(0, 0), frame.size()).adjusted(0.5, 0.5, -0.5, -0.5),
+                            kCornerRadius, kCornerRadius);
+    });
 }
 
 void AnalysisCharts::applyTheme() {

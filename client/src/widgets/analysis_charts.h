@@ -4,8 +4,10 @@
 
 #include <QList>
 #include <QWidget>
+#include <tuple>
 
 #include "models/baccarat_result.h"
+#include "widgets/painted_cache.h"
 
 class AnimatedTheme;
 class ChartTabBar;
@@ -50,4 +52,5 @@ private:
     QLabel* title_;
     ChartTabBar* tabs_;
     QStackedWidget* pages_;
+    PaintedCache<std::tuple<QColor, QColor>> frame_;  // fill, border
 };

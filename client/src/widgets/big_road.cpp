@@ -153,7 +153,15 @@ void BigRoad::requestScrollAfterFrame() {
 void BigRoad::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!results_.isEmpty()) {
-        paintCard(painter, QRectF(card_->geometry()), theme_.current());
+        const Theme& theme = theme_.current();
+        const QRect card = card_->geometry();
+        // The drawing reaches past the card by the shadow's blur and offset.
+        const int reach = qCeil(kShadowBlur + std::max(kShadowOffset.x(), kShadowOffset.y()));
+        const QRect area = card.adjusted(-reach, -reach, reach, reach);
+        cardCache_.draw(painter, area, std::tuple(theme.card, theme.divider, theme.shadow),
+                        [&](QPainter& box) {
+                            paintCard(box, QRectF(card.translated(-area.topLeft())), theme);
+                        });
     }
     if (scrollPending_) {
         // This frame shows the new results; scrolling waits until it is out, when the band's

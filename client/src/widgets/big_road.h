@@ -5,8 +5,10 @@
 #include <QList>
 #include <QPropertyAnimation>
 #include <QWidget>
+#include <tuple>
 
 #include "models/baccarat_result.h"
+#include "widgets/painted_cache.h"
 
 class AnimatedTheme;
 class BigRoadBand;
@@ -60,4 +62,5 @@ private:
     QScrollArea* scrollArea_;
     BigRoadBand* band_;
     QPropertyAnimation scrollAnimation_;
+    PaintedCache<std::tuple<QColor, QColor, QColor>> cardCache_;  // card, divider, shadow
 };

@@ -10,7 +10,7 @@ Card::Card(QWidget* parent) : QFrame(parent) {
 void Card::setFill(const QColor& fill) {
     if (fill_ != fill) {
         fill_ = fill;
-        restyle();
+        update();
     }
 }
 
@@ -18,14 +18,14 @@ void Card::setBorder(const QColor& color, qreal width) {
     if (border_ != color || borderWidth_ != width) {
         border_ = color;
         borderWidth_ = width;
-        restyle();
+        update();
     }
 }
 
 void Card::setRadius(qreal radius) {
     if (radius_ != radius) {
         radius_ = radius;
-        restyle();
+        update();
     }
 }
 
@@ -33,28 +33,15 @@ void Card::setElevation(qreal elevation, const QColor& shadow) {
     if (elevation_ != elevation || shadow_ != shadow) {
         elevation_ = elevation;
         shadow_ = shadow;
-        restyle();
+        update();
     }
 }
 
-void Card::restyle() {
-    background_ = QPixmap();
-    update();
-}
-
-// Antialiased fills of large rounded boxes are the dearest part of a dashboard frame (Qt hands
-// them to its fill threads span by span); the box is drawn once per size and look and then
-// copied, which takes a fraction of the time.
 void Card::paintEvent(QPaintEvent*) {
-    const qreal ratio = devicePixelRatioF();
-    if (background_.size() != size() * ratio) {
-        background_ = QPixmap(size() * ratio);
-        background_.setDevicePixelRatio(ratio);
-        background_.fill(Qt::transparent);
-        QPainter cache(&background_);
-        paintBackground(cache);
-    }
-    QPainter(this).drawPixmap(0, 0, background_);
+    QPainter painter(this);
+    background_.draw(painter, rect(),
+                     std::tuple(fill_, border_, borderWidth_, radius_, elevation_, shadow_),
+                     [this](QPainter& box) { paintBackground(box); });
 }
 
 void Card::paintBackground(QPainter& painter) {

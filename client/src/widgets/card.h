@@ -4,7 +4,9 @@
 
 #include <QColor>
 #include <QFrame>
-#include <QPixmap>
+#include <tuple>
+
+#include "widgets/painted_cache.h"
 
 class Card : public QFrame {
     Q_OBJECT
@@ -24,7 +26,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void restyle();
     void paintBackground(QPainter& painter);
 
     QColor fill_ = Qt::white;
@@ -33,5 +34,6 @@ private:
     qreal radius_ = 8;
     qreal elevation_ = 0;
     QColor shadow_;
-    QPixmap background_;  // the box as last drawn, for this size and look
+    // The box as last drawn: fill, border, border width, radius, elevation, shadow.
+    PaintedCache<std::tuple<QColor, QColor, qreal, qreal, qreal, QColor>> background_;
 };

@@ -26,5 +26,6 @@ enum class IconShape {
 };
 
 // A pixmap of `logicalSize` pixels, rendered for the device pixel ratio given.
-QPixmap iconPixmap(IconShape shape, const QColor& color, int logicalSize, qreal devicePixelRatio = 1.0);
+QPixmap iconPixmap(IconShape shape, const QColor& color, int logicalSize,
+                   qreal devicePixelRatio = 1.0);
 QIcon makeIcon(IconShape shape, const QColor& color, int logicalSize = 24);

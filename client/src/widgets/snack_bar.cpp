@@ -10,7 +10,9 @@ namespace {
 // The notices waiting in one window, shown one after the other.
 class NoticeQueue : public QObject {
 public:
-    explicit NoticeQueue(QWidget* window) : QObject(window) { setObjectName(QStringLiteral("noticeQueue")); }
+    explicit NoticeQueue(QWidget* window) : QObject(window) {
+        setObjectName(QStringLiteral("noticeQueue"));
+    }
 
     struct Pending {
         QString text;
@@ -21,7 +23,8 @@ public:
 };
 
 NoticeQueue* queueOf(QWidget* window) {
-    auto* queue = window->findChild<NoticeQueue*>(QStringLiteral("noticeQueue"), Qt::FindDirectChildrenOnly);
+    auto* queue =
+        window->findChild<NoticeQueue*>(QStringLiteral("noticeQueue"), Qt::FindDirectChildrenOnly);
     return queue ? queue : new NoticeQueue(window);
 }
 
@@ -29,9 +32,12 @@ NoticeQueue* queueOf(QWidget* window) {
 
 QColor SnackBar::colorOf(NoticeKind kind) {
     switch (kind) {
-        case NoticeKind::Success: return QColor(0xFF43A047);
-        case NoticeKind::Failure: return QColor(0xFFE53935);
-        case NoticeKind::Warning: return QColor(0xFFFB8C00);
+        case NoticeKind::Success:
+            return QColor(0xFF43A047);
+        case NoticeKind::Failure:
+            return QColor(0xFFE53935);
+        case NoticeKind::Warning:
+            return QColor(0xFFFB8C00);
     }
     return Qt::darkGray;
 }
@@ -44,8 +50,9 @@ SnackBar::SnackBar(QWidget* window, const QString& text, NoticeKind kind)
     QFont font(QString::fromLatin1(kFontFamily));
     font.setPixelSize(14);
     setFont(font);
-    setStyleSheet(QStringLiteral("QLabel#snackBar { background: %1; color: white; border-radius: 4px; }")
-                      .arg(colorOf(kind).name()));
+    setStyleSheet(
+        QStringLiteral("QLabel#snackBar { background: %1; color: white; border-radius: 4px; }")
+            .arg(colorOf(kind).name()));
     window->installEventFilter(this);
     placeInWindow();
     raise();
@@ -79,7 +86,7 @@ void SnackBar::showNextNotice(QObject* queueObject, QWidget* window) {
 
 SnackBar* SnackBar::current(QWidget* context) {
     auto* queue = context->window()->findChild<NoticeQueue*>(QStringLiteral("noticeQueue"),
-                                                            Qt::FindDirectChildrenOnly);
+                                                             Qt::FindDirectChildrenOnly);
     return queue ? queue->showing.data() : nullptr;
 }
 
