@@ -17,7 +17,9 @@ QString marksAnswer(int count, const char* lastLetter) {
         const bool last = i == count - 1;
         const char* letter = last ? lastLetter : (i % 3 == 0 ? "P" : (i % 7 == 0 ? "T" : "B"));
         const char* word = *letter == 'P' ? "Player" : (*letter == 'T' ? "Tie" : "Banker");
-        marks.push_back({{"DataX", "8f3a21c0"}, {"DataY", std::to_string(i + 1)}, {"Type", word},
+        marks.push_back({{"DataX", "8f3a21c0"},
+                         {"DataY", std::to_string(i + 1)},
+                         {"Type", word},
                          {"Text", letter}});
     }
     return QString::fromStdString(marks.dump());
@@ -29,11 +31,7 @@ void ChangedPoll600(benchmark::State& state) {
     for (auto _ : state) {
         const QList<SVGData> marks = parseMarks(body);
         const QStringList change = describeChange(previous, marks);
-        QList<BaccaratResult> results;
-        results.reserve(marks.size());
-        for (const SVGData& mark : marks) {
-            results.append(BaccaratResult::fromMark(mark));
-        }
+        const QList<BaccaratResult> results = BaccaratResult::fromMarks(marks);
         const QString cache = encodeResultsCache(results);
         benchmark::DoNotOptimize(change);
         benchmark::DoNotOptimize(cache);
@@ -44,10 +42,7 @@ BENCHMARK(ChangedPoll600)->Unit(benchmark::kMicrosecond);
 void UnchangedPoll600(benchmark::State& state) {
     const QString body = marksAnswer(600, "B");
     const QList<SVGData> previous = parseMarks(body);
-    QList<BaccaratResult> results;
-    for (const SVGData& mark : previous) {
-        results.append(BaccaratResult::fromMark(mark));
-    }
+    const QList<BaccaratResult> results = BaccaratResult::fromMarks(previous);
     for (auto _ : state) {
         const QList<SVGData> marks = parseMarks(body);
         const QStringList change = describeChange(previous, marks);

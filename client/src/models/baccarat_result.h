@@ -2,6 +2,7 @@
 // mark it came from.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include "models/svg_data.h"
@@ -13,6 +14,15 @@ struct BaccaratResult {
 
     static BaccaratResult fromMark(const SVGData& mark) {
         return BaccaratResult{mapSvgDataToOutcome(mark), mark.dataX, mark.dataY};
+    }
+
+    static QList<BaccaratResult> fromMarks(const QList<SVGData>& marks) {
+        QList<BaccaratResult> results;
+        results.reserve(marks.size());
+        for (const SVGData& mark : marks) {
+            results.append(fromMark(mark));
+        }
+        return results;
     }
 
     friend bool operator==(const BaccaratResult&, const BaccaratResult&) = default;

@@ -50,8 +50,7 @@ Json parseBoundedJson(std::string_view text) {
     NestingCheck check;
     Json::sax_parse(text.begin(), text.end(), &check);
     if (check.tooDeep) {
-        throw JsonTooDeepError("the JSON text nests deeper than " + std::to_string(kMaxJsonDepth) +
-                               " levels");
+        throw JsonTooDeepError();
     }
     return Json::parse(text.begin(), text.end());
 }

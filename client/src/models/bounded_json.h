@@ -5,16 +5,19 @@
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string>
 #include <string_view>
-
-class JsonTooDeepError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // No answer the client reads nests beyond a few levels; this leaves ample room for members the
 // client ignores.
 inline constexpr int kMaxJsonDepth = 100;
+
+class JsonTooDeepError : public std::runtime_error {
+public:
+    JsonTooDeepError()
+        : std::runtime_error("the JSON text nests deeper than " + std::to_string(kMaxJsonDepth) +
+                             " levels") {}
+};
 
 // Throws JsonTooDeepError past kMaxJsonDepth levels of arrays and objects, and nlohmann's
 // parse_error on text that is not JSON.

@@ -50,7 +50,8 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::detail::exception& error) override {
         syntaxError = error.what();
         return false;
     }
@@ -100,7 +101,8 @@ private:
             return;
         }
         if (depth_ == 0 && seen.type != std::string_view("array")) {
-            typeError.emplace(std::string("the marks answer must be a JSON array, got ") + seen.type);
+            typeError.emplace(std::string("the marks answer must be a JSON array, got ") +
+                              seen.type);
         } else if (depth_ == 1 && topIsArray_ && seen.type != std::string_view("object")) {
             typeError.emplace(std::string("a mark must be a JSON object, got ") + seen.type);
         } else if (depth_ == 2 && inMark_ && member_ >= 0) {
@@ -121,8 +123,7 @@ QList<SVGData> readMarks(std::string_view json) {
     MarksReader reader;
     Json::sax_parse(json.begin(), json.end(), &reader);
     if (reader.tooDeep) {
-        throw JsonTooDeepError("the JSON text nests deeper than " + std::to_string(kMaxJsonDepth) +
-                               " levels");
+        throw JsonTooDeepError();
     }
     if (reader.syntaxError) {
         throw MarksSyntaxError(*reader.syntaxError);

@@ -183,11 +183,7 @@ QCoro::Task<> SvgDataProvider::_updateResultsAndPredictions(QList<SVGData> marks
     currentResultCount_ = static_cast<int>(marks.size());
     consoleLine(QStringLiteral("새로운 결과 수: %1").arg(currentResultCount_));
 
-    QList<BaccaratResult> fresh;
-    fresh.reserve(marks.size());
-    for (const SVGData& mark : marks) {
-        fresh.append(BaccaratResult::fromMark(mark));
-    }
+    QList<BaccaratResult> fresh = BaccaratResult::fromMarks(marks);
 
     // Decided on the untrimmed lists: the oldest results identify the shoe.
     const bool shoeChanged = !results_.isEmpty() && results_.first().dataX != fresh.first().dataX;

@@ -15,6 +15,7 @@
 #include "widgets/icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
+#include "widgets/text_color.h"
 
 namespace {
 
@@ -91,9 +92,7 @@ void LoginScreen::buildForm() {
 
     for (QLabel* error : {idError_, passwordError_}) {
         error->setVisible(false);
-        QPalette palette = error->palette();
-        palette.setColor(QPalette::WindowText, kErrorRed);
-        error->setPalette(palette);
+        setTextColor(error, kErrorRed);
     }
 
     loginButton_ = new QPushButton(QStringLiteral("로그인"), card_);

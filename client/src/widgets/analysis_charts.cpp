@@ -10,6 +10,7 @@
 #include "widgets/chart_data.h"
 #include "widgets/chart_tab_bar.h"
 #include "widgets/chart_views.h"
+#include "widgets/text_color.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ constexpr int kNoticePadding = 10;
 constexpr int kPanelPadding = 6;
 constexpr int kTitleInset = 2;
 constexpr qreal kCornerRadius = 8;
-
-void setTextColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 QWidget* newPage(QWidget* parent) {
     auto* page = new QWidget(parent);

@@ -14,6 +14,7 @@
 #include "app/theme.h"
 #include "widgets/big_road_band.h"
 #include "widgets/big_road_grid.h"
+#include "widgets/text_color.h"
 
 namespace {
 
@@ -189,14 +190,10 @@ void BigRoad::applyTheme() {
 
     const TextStyle titleStyle = theme.labelLarge.withWeight(QFont::Bold);
     title_->setFont(titleStyle.font());
-    QPalette titlePalette = title_->palette();
-    titlePalette.setColor(QPalette::WindowText, titleStyle.color);
-    title_->setPalette(titlePalette);
+    setTextColor(title_, titleStyle.color);
 
     emptyLabel_->setFont(theme.bodyMedium.font());
-    QPalette emptyPalette = emptyLabel_->palette();
-    emptyPalette.setColor(QPalette::WindowText, theme.bodyMedium.color);
-    emptyLabel_->setPalette(emptyPalette);
+    setTextColor(emptyLabel_, theme.bodyMedium.color);
 
     scrollArea_->horizontalScrollBar()->setStyleSheet(scrollBarStyle(theme));
     update();

@@ -16,6 +16,7 @@
 
 #include "app/theme.h"
 #include "models/outcome.h"
+#include "widgets/text_color.h"
 
 namespace charts {
 
@@ -293,9 +294,7 @@ QWidget* _buildStreakComparisonChart(const Theme& theme, const SeriesMap<ChartDa
 void applyTheme(QWidget* page, const Theme& theme) {
     if (auto* label = qobject_cast<QLabel*>(page)) {
         label->setFont(theme.labelSmall.font());
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, theme.labelSmall.color);
-        label->setPalette(palette);
+        setTextColor(label, theme.labelSmall.color);
         return;
     }
     auto* view = qobject_cast<QChartView*>(page);
