@@ -1,6 +1,7 @@
 #include "accounts/private_files.hpp"
 
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace obrix::accounts {
 namespace {
@@ -39,6 +41,35 @@ bool create_private_file(const std::filesystem::path& file) {
         fail("cannot create", file);
     }
     return false;
+}
+
+void write_new_private_file(const std::filesystem::path& file, std::string_view text) {
+    create_private_directories(file.parent_path());
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        fail("cannot create", file);
+    }
+    const bool written =
+        ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+        ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written) {
+        std::filesystem::remove(file);
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
+std::string random_hex(std::size_t size) {
+    if (sodium_init() < 0) {
+        throw std::runtime_error("libsodium could not be initialised");
+    }
+    std::vector<unsigned char> bytes(size);
+    randombytes_buf(bytes.data(), bytes.size());
+    std::string hex(2 * size + 1, '\0');
+    sodium_bin2hex(hex.data(), hex.size(), bytes.data(), bytes.size());
+    sodium_memzero(bytes.data(), bytes.size());
+    hex.pop_back();  // the terminating NUL
+    return hex;
 }
 
 void require_private_file(const std::filesystem::path& file) {
