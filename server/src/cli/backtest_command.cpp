@@ -237,7 +237,7 @@ shares next to the published eight-deck values; each strategy's hit rate with a 
 beside always backing Banker and the exact odds of the cards left in the shoe; and a
 reliability table: how often each stated probability came true.
 
-  --no-exact-odds   leave out the exact odds, which take most of the time (about 60
+  --no-exact-odds   leave out the exact odds, which take most of the time (about 50
                     microseconds a hand)
 )";
 }

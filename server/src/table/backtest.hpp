@@ -45,7 +45,7 @@ struct BacktestTotals {
 };
 
 struct BacktestOptions {
-    // The exact odds take most of the time: about 60 microseconds a hand.
+    // The exact odds take most of the time: about 50 microseconds a hand.
     bool exact_odds = true;
     // Called after every shoe with the number of shoes dealt so far.
     std::function<void(std::uint64_t)> progress;
