@@ -269,7 +269,7 @@ TEST(Backtest, TalliesAddUpAndRepeatWithTheSeed) {
 
 TEST(Backtest, EveryStatedProbabilityComesTrue) {
     // 4,000 shoes, about 270,000 decided hands. Maps that weighed a rule's record in the shoe
-    // stated up to 0.55 for Player, and their Banker bins ran 5 to 6 standard errors above
+    // stated up to 0.55 for Player, and their Banker bins ran 4.9 to 5.8 standard errors above
     // their hit rates.
     auto random = ShuffleRandom::from_seed(13);
     BacktestOptions without_exact_odds;
