@@ -154,12 +154,41 @@ TEST(BacktestReport, ComparesSharesWithThePublishedValues) {
     totals.banker = 458'597;         // on the published value: z = 0
     totals.player = 446'247 + 2000;  // four standard errors too many
     totals.tie = 1'000'000 - totals.banker - totals.player;
+    // 연승법: 2,000 Banker forecasts at 0.5068 that won 1,000 times, and 10 Player forecasts at
+    // 0.5001 that won 4 times.
+    table::StrategyTally& streak = totals.strategies[0];
+    for (int i = 0; i < 2000; ++i) {
+        streak.shown.add(baccarat::Side::Banker, 0.5068,
+                         i % 2 == 0 ? baccarat::Side::Banker : baccarat::Side::Player);
+    }
+    for (int i = 0; i < 10; ++i) {
+        streak.shown.add(baccarat::Side::Player, 0.5001,
+                         i < 4 ? baccarat::Side::Player : baccarat::Side::Banker);
+    }
     const std::string report = format_backtest_report(totals, 42);
     EXPECT_NE(report.find("1,000,000 hands"), std::string::npos) << report;
     EXPECT_NE(report.find("Banker   0.458597"), std::string::npos) << report;
     EXPECT_NE(report.find("+0.00  yes"), std::string::npos) << report;
     EXPECT_NE(report.find("+4.02  NO"), std::string::npos) << report;
     EXPECT_NE(report.find("no strategy changes the odds"), std::string::npos);
+
+    // hits 1,004 of 2,010; stated 0.50523 on average; favoured Player 10 times
+    EXPECT_NE(report.find("연승법         2,010        0.0050  0.4995    [0.4776, 0.5214]  0.5068"),
+              std::string::npos)
+        << report;
+    // (1000 - 2000 * 0.5068) / sqrt(2000 * 0.5068 * 0.4932) = -0.61
+    EXPECT_NE(
+        report.find("연승법         Banker  [0.50, 0.51)  2,000        0.5068       0.5000    "
+                    "[0.4781, 0.5219]  -0.61"),
+        std::string::npos)
+        << report;
+    // (4 - 10 * 0.5001) / sqrt(10 * 0.5001 * 0.4999) = -0.63
+    EXPECT_NE(report.find("largest gap: Banker -0.61 SE in [0.50, 0.51), Player -0.63 SE in "
+                          "[0.50, 0.51); Player stated at most 0.5001"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("exact odds     "), std::string::npos)
+        << "no exact odds line when they were not computed";
 }
 
 }  // namespace

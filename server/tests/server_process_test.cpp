@@ -187,10 +187,20 @@ TEST_F(ServerProcessTest, BacktestPrintsSharesAndStrategies) {
     const auto finished = run(command({"backtest", "--shoes", "50", "--seed", "3"}), "", env());
     ASSERT_EQ(finished.status, 0) << finished.err;
     EXPECT_NE(finished.out.find("50 shoes, seed 3"), std::string::npos);
-    for (const char* name : {"Banker", "Player", "Tie", "연승법", "퐁당법", "빈도법", "패턴법",
-                             "마르코프법", "배가법"}) {
+    for (const char* name :
+         {"Banker", "Player", "Tie", "연승법", "퐁당법", "빈도법", "패턴법", "마르코프법", "배가법",
+          "always Banker", "exact odds     ", "Reliability", "largest gap"}) {
         EXPECT_NE(finished.out.find(name), std::string::npos) << name;
     }
+    EXPECT_NE(finished.err.find("obrix-server backtest: 45 of 50 shoes dealt"), std::string::npos)
+        << finished.err;
+
+    const auto quick =
+        run(command({"backtest", "--shoes", "5", "--seed", "3", "--no-exact-odds"}), "", env());
+    ASSERT_EQ(quick.status, 0) << quick.err;
+    EXPECT_NE(quick.out.find("always Banker"), std::string::npos);
+    EXPECT_EQ(quick.out.find("exact odds     "), std::string::npos);
+    EXPECT_TRUE(quick.err.empty()) << "a short run prints no progress";
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // keeps the forecast made before its hand.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
+#include "baccarat/shoe.hpp"
+#include "baccarat/shoe_dealer.hpp"
 #include "strategies/shoe_analysis.hpp"
 
 namespace obrix::strategies {
@@ -53,49 +56,73 @@ TEST(ShoeAnalysis, TiesTakeATurnButNoEntry) {
     EXPECT_EQ(analysis.history().size(), 4 * kStrategyCount);
 }
 
-TEST(ShoeAnalysis, RuleRecordsCountOnlyHandsTheRuleBacked) {
+TEST(ShoeAnalysis, EntriesKeepWhatTheRuleBacked) {
     ShoeAnalysis analysis;
     for (const Outcome outcome : {P, B, B, T, P}) {
         analysis.record(outcome);
     }
-    // 연승법 backed P before the 2nd decision (missed), B before the 3rd (hit) and B before the
-    // 4th (missed); it had nothing to go on before the first.
-    EXPECT_EQ(analysis.rule_records()[0].picks, 3);
-    EXPECT_EQ(analysis.rule_records()[0].hits, 1);
-    // 퐁당법 is the mirror image.
-    EXPECT_EQ(analysis.rule_records()[1].picks, 3);
-    EXPECT_EQ(analysis.rule_records()[1].hits, 2);
-    // 배가법 stays on P, the first decision, and hits once.
-    EXPECT_EQ(analysis.rule_records()[5].picks, 3);
-    EXPECT_EQ(analysis.rule_records()[5].hits, 1);
+    // Four decided hands. 연승법 had nothing to go on before the first, then backed P, B, B;
+    // 퐁당법 the opposite; 배가법 stays on P, the first decision, after its misses.
+    const std::vector<std::optional<Side>> follow = {std::nullopt, Side::Player, Side::Banker,
+                                                     Side::Banker};
+    const std::vector<std::optional<Side>> doubling = {std::nullopt, Side::Player, Side::Player,
+                                                       Side::Player};
+    const auto& history = analysis.history();
+    ASSERT_EQ(history.size(), 4 * kStrategyCount);
+    for (std::size_t hand = 0; hand < 4; ++hand) {
+        const HistoryEntry* entries = &history[hand * kStrategyCount];
+        EXPECT_EQ(entries[0].rule_side, follow[hand]) << hand;
+        EXPECT_EQ(entries[1].rule_side,
+                  follow[hand] ? std::optional(baccarat::opposite(*follow[hand])) : std::nullopt)
+            << hand;
+        EXPECT_EQ(entries[5].rule_side, doubling[hand]) << hand;
+    }
     EXPECT_EQ(analysis.next()[5].rule_side, Side::Player);
 }
 
-TEST(ShoeAnalysis, ForecastFollowsTheRecord) {
-    // A long streak of Banker: 연승법 hits every time and its Banker estimate climbs above the
-    // long-run share; 퐁당법 misses every time and its map turns to Banker as well.
+TEST(ShoeAnalysis, TheRecordNeverTurnsTheShownSide) {
+    // A long streak of Banker: 연승법 hits every time and 퐁당법 misses every time, yet each
+    // keeps showing its own side at the same numbers as on the first hand it had one.
     ShoeAnalysis analysis;
-    for (int i = 0; i < 30; ++i) {
+    analysis.record(B);
+    const NextForecast streak_first = analysis.next()[0];
+    const NextForecast chop_first = analysis.next()[1];
+    for (int i = 0; i < 40; ++i) {
         analysis.record(B);
     }
-    const Forecast& streak = analysis.next()[0].forecast;
-    const Forecast& chop = analysis.next()[1].forecast;
-    EXPECT_GT(streak.banker, kBankerWinShare);
-    EXPECT_EQ(streak.pick, Side::Banker);
-    EXPECT_EQ(analysis.next()[1].rule_side, Side::Player);
-    EXPECT_LT(chop.player, kPlayerWinShare);
-    EXPECT_EQ(chop.pick, Side::Banker);
+    const NextForecast& streak = analysis.next()[0];
+    const NextForecast& chop = analysis.next()[1];
+    EXPECT_EQ(streak.rule_side, Side::Banker);
+    EXPECT_EQ(streak.forecast.pick, Side::Banker);
+    EXPECT_EQ(streak.forecast.banker, streak_first.forecast.banker);
+    EXPECT_EQ(chop.rule_side, Side::Player);
+    EXPECT_EQ(chop.forecast.pick, Side::Player);
+    EXPECT_EQ(chop.forecast.player, chop_first.forecast.player);
 }
 
-TEST(ShoeAnalysis, FollowingAndOpposingTheLastDecisionForecastAlike) {
-    // Every hit of 연승법 is a miss of 퐁당법 and the other way round, so their records are
-    // mirror images and point to the same side with the same probability.
-    ShoeAnalysis analysis;
-    for (const Outcome outcome : {B, B, P, B, T, P, P, P, B, B, B, B, P}) {
-        analysis.record(outcome);
-        EXPECT_EQ(analysis.next()[0].forecast.player, analysis.next()[1].forecast.player);
+TEST(ShoeAnalysis, FollowingAndOpposingTheLastDecisionShowOppositeSides) {
+    // Over dealt shoes: whenever both have a pick, 연승법 and 퐁당법 show opposite sides, and
+    // every strategy shows the side its rule backs.
+    auto random = baccarat::ShuffleRandom::from_seed(8);
+    std::size_t both_picked = 0;
+    for (int shoe = 0; shoe < 50; ++shoe) {
+        baccarat::ShoeDealer dealer(baccarat::Shoe::shuffled(random));
+        ShoeAnalysis analysis;
+        while (!dealer.finished()) {
+            analysis.record(dealer.deal().outcome);
+            const auto& next = analysis.next();
+            for (const NextForecast& forecast : next) {
+                if (forecast.rule_side) {
+                    ASSERT_EQ(forecast.forecast.pick, *forecast.rule_side);
+                }
+            }
+            if (next[0].rule_side && next[1].rule_side) {
+                ++both_picked;
+                ASSERT_NE(next[0].forecast.pick, next[1].forecast.pick);
+            }
+        }
     }
-    EXPECT_NE(analysis.next()[0].rule_side, analysis.next()[1].rule_side);
+    EXPECT_GT(both_picked, 3000u);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // sequence of shoes and breaks, and the thread that runs it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -35,6 +38,7 @@ TEST(WireJson, ForecastAndHistoryEntry) {
     EXPECT_EQ(render_next_forecast("패턴법", forecast),
               R"({"strategy":"패턴법","probabilities":{"Player":0.5443,"Banker":0.4557}})");
     const strategies::HistoryEntry entry{.strategy = 4,
+                                         .rule_side = baccarat::Side::Player,
                                          .forecast = forecast,
                                          .actual = baccarat::Side::Banker,
                                          .correct = false,
@@ -187,21 +191,151 @@ TEST(SnapshotBoard, ASharedBodyOutlivesItsSnapshotOnTheBoard) {
     EXPECT_EQ(*body, "[1]");
 }
 
+// The side the client shows for a map: among the entries other than "Tie", in map order, the
+// largest value, a later entry winning on equal values.
+std::optional<std::string> client_pick(const ordered_json& probabilities) {
+    std::optional<std::string> pick;
+    double best = 0.0;
+    for (const auto& [key, value] : probabilities.items()) {
+        if (key != "Tie" && (!pick || value.get<double>() >= best)) {
+            pick = key;
+            best = value.get<double>();
+        }
+    }
+    return pick;
+}
+
+TEST(ShoeSession, TheClientShowsEveryRulesOwnSide) {
+    auto random = ShuffleRandom::from_seed(31);
+    std::size_t both_picked = 0;
+    for (int shoe = 0; shoe < 10; ++shoe) {
+        ShoeSession session("5eed0002", baccarat::Shoe::shuffled(random));
+        while (!session.finished()) {
+            session.deal();
+            const auto next =
+                ordered_json::parse(session.snapshot()->predictions_body)["nextPredictions"];
+            const auto& analysed = session.analysis().next();
+            std::array<std::optional<std::string>, strategies::kStrategyCount> shown;
+            for (std::size_t i = 0; i < strategies::kStrategyCount; ++i) {
+                shown[i] = client_pick(next[i]["probabilities"]);
+                ASSERT_TRUE(shown[i].has_value());
+                if (analysed[i].rule_side) {
+                    ASSERT_EQ(*shown[i], baccarat::side_word(*analysed[i].rule_side))
+                        << strategies::kStrategies[i].name << " after hand "
+                        << session.analysis().hands();
+                }
+                EXPECT_LE(next[i]["probabilities"]["Player"].get<double>(), 0.501);
+            }
+            // 연승법 and 퐁당법
+            if (analysed[0].rule_side && analysed[1].rule_side) {
+                ++both_picked;
+                ASSERT_NE(shown[0], shown[1]) << "after hand " << session.analysis().hands();
+            }
+        }
+    }
+    EXPECT_GT(both_picked, 500u);
+}
+
 TEST(Backtest, TalliesAddUpAndRepeatWithTheSeed) {
     auto random = ShuffleRandom::from_seed(2024);
     const BacktestTotals totals = run_backtest(50, random);
     EXPECT_EQ(totals.shoes, 50u);
     EXPECT_EQ(totals.player + totals.banker + totals.tie, totals.hands);
+    const std::uint64_t decided = totals.player + totals.banker;
     for (const StrategyTally& tally : totals.strategies) {
-        EXPECT_EQ(tally.predictions, totals.player + totals.banker);
-        EXPECT_LE(tally.hits, tally.predictions);
-        EXPECT_GT(tally.stated / static_cast<double>(tally.predictions), 0.5 - 1e-9);
+        EXPECT_EQ(tally.shown.predictions, decided);
+        EXPECT_LE(tally.shown.hits, tally.shown.predictions);
+        EXPECT_LE(tally.rule_picks, decided);
+        const ReliabilityCell banker = tally.shown.reliability.total(baccarat::Side::Banker);
+        const ReliabilityCell player = tally.shown.reliability.total(baccarat::Side::Player);
+        EXPECT_EQ(banker.forecasts + player.forecasts, decided);
+        EXPECT_EQ(player.forecasts, tally.shown.favoured_player);
+        EXPECT_EQ(banker.hits + player.hits, tally.shown.hits);
     }
+    EXPECT_EQ(totals.always_banker.predictions, decided);
+    EXPECT_EQ(totals.always_banker.hits, totals.banker);
+    EXPECT_EQ(totals.exact_odds.predictions, decided);
+    EXPECT_GE(totals.exact_odds.stated / static_cast<double>(decided), 0.5);
+
     auto again = ShuffleRandom::from_seed(2024);
-    const BacktestTotals repeat = run_backtest(50, again);
+    BacktestOptions without_exact_odds;
+    without_exact_odds.exact_odds = false;
+    const BacktestTotals repeat = run_backtest(50, again, without_exact_odds);
     EXPECT_EQ(repeat.hands, totals.hands);
     EXPECT_EQ(repeat.banker, totals.banker);
-    EXPECT_EQ(repeat.strategies[3].hits, totals.strategies[3].hits);
+    EXPECT_EQ(repeat.strategies[3].shown.hits, totals.strategies[3].shown.hits);
+    EXPECT_EQ(repeat.exact_odds.predictions, 0u) << "left out when not asked for";
+}
+
+TEST(Backtest, EveryStatedProbabilityComesTrue) {
+    // 4,000 shoes, about 270,000 decided hands. Maps that weighed a rule's record in the shoe
+    // stated up to 0.55 for Player, and their Banker bins ran 4.9 to 5.8 standard errors above
+    // their hit rates.
+    auto random = ShuffleRandom::from_seed(13);
+    BacktestOptions without_exact_odds;
+    without_exact_odds.exact_odds = false;
+    const BacktestTotals totals = run_backtest(4000, random, without_exact_odds);
+    for (std::size_t i = 0; i < strategies::kStrategyCount; ++i) {
+        const std::string name(strategies::kStrategies[i].name);
+        const StrategyTally& tally = totals.strategies[i];
+        const Reliability& reliability = tally.shown.reliability;
+        const auto rows = reliability.rows(baccarat::Side::Banker);
+        ASSERT_FALSE(rows.empty()) << name;
+        for (const ReliabilityRow& row : rows) {
+            EXPECT_LE(std::fabs(row.cell.gap_in_standard_errors()), 3.0)
+                << name << ": Banker forecasts stating [" << row.from << ", " << row.to
+                << ") averaged " << row.cell.mean_stated() << " and won " << row.cell.hit_rate()
+                << " of " << row.cell.forecasts;
+        }
+        EXPECT_GT(reliability.total(baccarat::Side::Player).forecasts, 0u) << name;
+        EXPECT_LE(reliability.highest_stated(baccarat::Side::Player), 0.501) << name;
+        EXPECT_GT(tally.rule_picks, 0u) << name;
+        EXPECT_EQ(tally.against_rule, 0u) << name << " showed the other side than its rule";
+    }
+}
+
+TEST(Reliability, RowsJoinSmallBinsAndMeasureTheGap) {
+    Reliability reliability;
+    // 600 forecasts at 0.505 and 300 at 0.515, all won by the favoured side half the time,
+    // 200 at 0.53 and a last 50 at 0.61: the first three bins make a row of 1,100 and the
+    // remainder joins it.
+    const auto add = [&](int count, double stated) {
+        for (int i = 0; i < count; ++i) {
+            reliability.add(baccarat::Side::Banker, stated, i % 2 == 0);
+        }
+    };
+    add(600, 0.505);
+    add(300, 0.515);
+    add(200, 0.53);
+    add(50, 0.61);
+    add(2000, 0.55);
+    reliability.add(baccarat::Side::Player, 0.5001, true);
+
+    const auto rows = reliability.rows(baccarat::Side::Banker);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(rows[0].from, 0.50);
+    EXPECT_DOUBLE_EQ(rows[0].to, 0.54);
+    EXPECT_EQ(rows[0].cell.forecasts, 1100u);
+    EXPECT_DOUBLE_EQ(rows[1].from, 0.55);
+    EXPECT_DOUBLE_EQ(rows[1].to, 0.62) << "the short remainder joins the row before it";
+    EXPECT_EQ(rows[1].cell.forecasts, 2050u);
+
+    // 2,000 forecasts stating 0.55 that came true 1,000 times: (1000 - 1100) / sqrt(495).
+    Reliability overconfident;
+    for (int i = 0; i < 2000; ++i) {
+        overconfident.add(baccarat::Side::Banker, 0.55, i % 2 == 0);
+    }
+    const auto gap = overconfident.largest_gap(baccarat::Side::Banker);
+    ASSERT_TRUE(gap.has_value());
+    EXPECT_NEAR(gap->cell.gap_in_standard_errors(), -100.0 / std::sqrt(495.0), 1e-9);
+    EXPECT_FALSE(overconfident.largest_gap(baccarat::Side::Player).has_value());
+
+    EXPECT_DOUBLE_EQ(reliability.highest_stated(baccarat::Side::Banker), 0.61);
+    EXPECT_DOUBLE_EQ(reliability.highest_stated(baccarat::Side::Player), 0.5001);
+    const auto exact = reliability.rows(baccarat::Side::Player);
+    ASSERT_EQ(exact.size(), 1u) << "a side with few forecasts still gets its one row";
+    EXPECT_DOUBLE_EQ(exact[0].from, 0.50);
+    EXPECT_DOUBLE_EQ(exact[0].to, 0.51);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // Point values and the burn count of a card live here so that rules and shoe agree on them.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 namespace obrix::baccarat {
 
@@ -25,6 +27,18 @@ constexpr int point_value(Card card) {
 // face burns ten even though it counts nothing in a hand.
 constexpr int burn_count(Card card) {
     return card.rank >= 10 ? 10 : card.rank;
+}
+
+// How many cards there are of each point value, 0 (tens and faces) to 9: all that the odds of a
+// hand depend on.
+using ValueCounts = std::array<int, 10>;
+
+constexpr ValueCounts value_counts(std::span<const Card> cards) {
+    ValueCounts counts{};
+    for (const Card card : cards) {
+        ++counts[static_cast<std::size_t>(point_value(card))];
+    }
+    return counts;
 }
 
 }  // namespace obrix::baccarat

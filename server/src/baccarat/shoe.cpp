@@ -1,5 +1,6 @@
 #include "baccarat/shoe.hpp"
 
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -34,6 +35,10 @@ Shoe Shoe::shuffled(ShuffleRandom& random, int decks) {
         kCutCardFromEnd - kCutCardSpread + random.below(2 * kCutCardSpread + 1);
     const std::size_t cut_index = cards.size() > from_end ? cards.size() - from_end : 0;
     return Shoe(std::move(cards), cut_index);
+}
+
+ValueCounts Shoe::remaining_values() const {
+    return value_counts(std::span<const Card>(cards_).subspan(next_));
 }
 
 Card Shoe::draw() {

@@ -32,6 +32,8 @@ public:
 
     bool cut_card_out() const { return next_ > cut_index_; }
     std::size_t remaining() const { return cards_.size() - next_; }
+    // What is left to deal, by point value and in no order: burned cards are not in it.
+    ValueCounts remaining_values() const;
     std::size_t cut_index() const { return cut_index_; }
 
 private:

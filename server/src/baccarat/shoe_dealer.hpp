@@ -18,6 +18,8 @@ public:
     // Precondition: !finished().
     Hand deal();
 
+    // The cards the next hand will come from, by point value.
+    ValueCounts remaining_values() const { return shoe_.remaining_values(); }
     std::size_t burned() const { return burned_; }
     std::size_t hands_dealt() const { return hands_dealt_; }
 

@@ -1,9 +1,11 @@
 #include "cli/backtest_command.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <string_view>
 
 #include "baccarat/shuffle_random.hpp"
 #include "cli/flags.hpp"
@@ -13,9 +15,12 @@
 namespace obrix::cli {
 namespace {
 
+using baccarat::Side;
+
 constexpr std::array kBacktestFlags = {
     FlagSpec{"shoes", true, ""},
     FlagSpec{"seed", true, ""},
+    FlagSpec{"no-exact-odds", false, ""},
     FlagSpec{"help", false, ""},
 };
 
@@ -46,6 +51,12 @@ Share share(std::uint64_t part, std::uint64_t whole) {
     return Share{p, 1.96 * se, se};
 }
 
+// The 95% interval as printed, kept within 0 and 1 where a small count stretches it.
+std::string interval(const Share& s, const char* pattern) {
+    return format(pattern, std::max(0.0, s.value - s.half_width),
+                  std::min(1.0, s.value + s.half_width));
+}
+
 // Hangul takes two terminal columns per syllable; pad names so the columns line up.
 std::string padded_name(std::string_view name, std::size_t columns) {
     std::size_t width = 0;
@@ -56,6 +67,57 @@ std::string padded_name(std::string_view name, std::size_t columns) {
         }
     }
     return std::string(name) + std::string(width < columns ? columns - width : 1, ' ');
+}
+
+std::string forecast_line(std::string_view name, const table::ForecastTally& tally) {
+    const Share hit = share(tally.hits, tally.predictions);
+    const double predictions = static_cast<double>(tally.predictions);
+    return padded_name(name, 15) +
+           format("%-12s %.4f  %.4f    ", grouped(tally.predictions).c_str(),
+                  predictions > 0 ? static_cast<double>(tally.favoured_player) / predictions : 0.0,
+                  hit.value) +
+           interval(hit, "[%.4f, %.4f]") +
+           format("  %.4f", predictions > 0 ? tally.stated / predictions : 0.0);
+}
+
+std::string reliability_row(const table::ReliabilityRow& row) {
+    const table::ReliabilityCell& cell = row.cell;
+    const Share hit = share(cell.hits, cell.forecasts);
+    return format("[%.2f, %.2f)  %-12s %.4f       %.4f    ", row.from, row.to,
+                  grouped(cell.forecasts).c_str(), cell.mean_stated(), hit.value) +
+           interval(hit, "[%.4f, %.4f]") + format("  %+.2f", cell.gap_in_standard_errors());
+}
+
+std::string largest_gap(const table::Reliability& reliability, Side side) {
+    const auto row = reliability.largest_gap(side);
+    if (!row) {
+        return std::string(baccarat::side_word(side)) + " none";
+    }
+    return std::string(baccarat::side_word(side)) + format(" %+.2f SE in [%.2f, %.2f)",
+                                                           row->cell.gap_in_standard_errors(),
+                                                           row->from, row->to);
+}
+
+// Every row of both sides, then one line: the largest gap of each side and the most that was
+// ever stated for Player.
+std::string reliability_table(std::string_view name, const table::Reliability& reliability) {
+    std::string table;
+    bool first = true;
+    for (const Side side : {Side::Banker, Side::Player}) {
+        for (const table::ReliabilityRow& row : reliability.rows(side)) {
+            table += padded_name(first ? name : "", 15) +
+                     format("%-7s ", std::string(baccarat::side_word(side)).c_str()) +
+                     reliability_row(row) + "\n";
+            first = false;
+        }
+    }
+    table += padded_name("", 15) + "largest gap: " + largest_gap(reliability, Side::Banker) + ", " +
+             largest_gap(reliability, Side::Player);
+    if (reliability.total(Side::Player).forecasts > 0) {
+        table += format("; Player stated at most %.4f", reliability.highest_stated(Side::Player));
+    }
+    table += "\n\n";
+    return table;
 }
 
 }  // namespace
@@ -92,36 +154,48 @@ std::string format_backtest_report(const table::BacktestTotals& totals, std::uin
               format("%.4f", strategies::kBankerWinShare) + ".\n\n";
 
     report +=
-        "strategy    forecasts    Player  hit rate  95% interval      stated  | rule's own side: "
-        "picks      hit rate  95% interval\n";
+        "forecaster     forecasts    Player  hit rate  95% interval      stated  | "
+        "rule picks   hit rate  against rule\n";
     for (std::size_t i = 0; i < strategies::kStrategyCount; ++i) {
         const table::StrategyTally& tally = totals.strategies[i];
-        const Share hit = share(tally.hits, tally.predictions);
         const Share rule = share(tally.rule_hits, tally.rule_picks);
-        const double stated =
-            tally.predictions ? tally.stated / static_cast<double>(tally.predictions) : 0.0;
-        report += padded_name(strategies::kStrategies[i].name, 12) +
-                  format(
-                      "%-12s %.3f   %.4f    [%.4f, %.4f]  %.4f  |                  %-12s %.4f    "
-                      "[%.4f, %.4f]\n",
-                      grouped(tally.predictions).c_str(),
-                      tally.predictions ? static_cast<double>(tally.favoured_player) /
-                                              static_cast<double>(tally.predictions)
-                                        : 0.0,
-                      hit.value, hit.value - hit.half_width, hit.value + hit.half_width, stated,
-                      grouped(tally.rule_picks).c_str(), rule.value, rule.value - rule.half_width,
-                      rule.value + rule.half_width);
+        report += forecast_line(strategies::kStrategies[i].name, tally.shown) +
+                  format("  | %-12s %.4f    %s\n", grouped(tally.rule_picks).c_str(), rule.value,
+                         grouped(tally.against_rule).c_str());
+    }
+    report += forecast_line("always Banker", totals.always_banker) + "  |\n";
+    if (totals.exact_odds.predictions > 0) {
+        report += forecast_line("exact odds", totals.exact_odds) + "  |\n";
     }
     report +=
-        "\nPlayer: the share of forecasts whose map favoured Player. hit rate: how often the side\n"
-        "a forecast favoured (the side the client shows) won. stated: the mean probability the\n"
-        "forecasts gave that side. rule's own side: the bare rule, before its record in the shoe\n"
-        "is weighed. Every hand is dealt from the shoe alone: no strategy changes the odds of the\n"
-        "next hand.\n";
+        "\nPlayer: the share of forecasts that favoured Player. hit rate: how often the favoured\n"
+        "side (the side the client shows) won. stated: the mean probability given to that side.\n"
+        "rule picks, hit rate: the bare rule on the hands it named a side for; against rule: maps\n"
+        "that favoured the other side (there must be none). exact odds: the side the cards left\n"
+        "in the shoe favour, at its exact chance among decided hands, the most any forecast can\n"
+        "know here. Every hand is dealt from the shoe alone: no strategy changes the odds of the\n"
+        "next hand.\n\n";
+
+    report +=
+        "Reliability: forecasts grouped by the probability they stated for the side they\n"
+        "favoured, in bins of 0.01 joined until each holds " +
+        grouped(table::Reliability::kMinForecastsPerRow) +
+        " forecasts; gap: hits less\nthe stated probabilities, in standard errors.\n\n";
+    report +=
+        "forecaster     side    stated        forecasts    mean stated  hit rate  "
+        "95% interval      gap (SE)\n";
+    for (std::size_t i = 0; i < strategies::kStrategyCount; ++i) {
+        report += reliability_table(strategies::kStrategies[i].name,
+                                    totals.strategies[i].shown.reliability);
+    }
+    report += reliability_table("always Banker", totals.always_banker.reliability);
+    if (totals.exact_odds.predictions > 0) {
+        report += reliability_table("exact odds", totals.exact_odds.reliability);
+    }
     return report;
 }
 
-int run_backtest_command(std::span<const std::string> args, std::ostream& out) {
+int run_backtest_command(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     const ParsedFlags flags = ParsedFlags::parse(args, kBacktestFlags);
     if (flags.has("help")) {
         out << backtest_usage();
@@ -137,17 +211,34 @@ int run_backtest_command(std::span<const std::string> args, std::ostream& out) {
         shoes_text ? parse_unsigned(*shoes_text, "--shoes", 1, 100'000'000) : 10'000;
     const std::uint64_t seed = seed_text ? parse_unsigned(*seed_text, "--seed", 0, UINT64_MAX) : 1;
 
+    table::BacktestOptions options;
+    options.exact_odds = !flags.has("no-exact-odds");
+    // A long run says how far it got, a line for every tenth, on the error stream.
+    if (shoes >= 10) {
+        options.progress = [&err, shoes](std::uint64_t done) {
+            if (done % (shoes / 10) == 0 && done < shoes) {
+                err << "obrix-server backtest: " << grouped(done) << " of " << grouped(shoes)
+                    << " shoes dealt\n"
+                    << std::flush;
+            }
+        };
+    }
     auto random = baccarat::ShuffleRandom::from_seed(seed);
-    const table::BacktestTotals totals = table::run_backtest(shoes, random);
+    const table::BacktestTotals totals = table::run_backtest(shoes, random, options);
     out << format_backtest_report(totals, seed);
     return 0;
 }
 
 std::string backtest_usage() {
-    return R"(usage: obrix-server backtest [--shoes N] [--seed S]
+    return R"(usage: obrix-server backtest [--shoes N] [--seed S] [--no-exact-odds]
 
 Deals N shoes (default 10000) from seed S (default 1) and prints the Player, Banker and Tie
-shares next to the published eight-deck values, and each strategy's hit rate with a 95% interval.
+shares next to the published eight-deck values; each strategy's hit rate with a 95% interval
+beside always backing Banker and the exact odds of the cards left in the shoe; and a
+reliability table: how often each stated probability came true.
+
+  --no-exact-odds   leave out the exact odds, which take most of the time (about 50
+                    microseconds a hand)
 )";
 }
 

@@ -1,5 +1,6 @@
 // `obrix-server backtest --shoes N --seed S`: deals N shoes offline and reports the outcome
-// shares against the published figures and every strategy's hit rate with a 95% interval.
+// shares against the published figures, every forecaster's hit rate and how its stated
+// probabilities came true.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,8 @@
 
 namespace obrix::cli {
 
-int run_backtest_command(std::span<const std::string> args, std::ostream& out);
+// The report goes to `out`, a line for every tenth of a long run to `err`.
+int run_backtest_command(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 // The report as text; pure, so its arithmetic can be tested on made-up totals.
 std::string format_backtest_report(const table::BacktestTotals& totals, std::uint64_t seed);

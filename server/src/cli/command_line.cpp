@@ -15,7 +15,7 @@ constexpr std::string_view kUsage = R"(usage: obrix-server COMMAND [options]
 
   serve      run the live table and the login, data and prediction endpoints
   user       manage accounts: add, passwd, disable, enable, expire, show, list
-  backtest   deal many shoes offline and report the shares and the strategies' hit rates
+  backtest   deal many shoes offline and report the shares and how every forecast came true
 
 "obrix-server COMMAND --help" describes each command.
 )";
@@ -51,7 +51,7 @@ int run_command_line(std::span<const std::string> args, const Environment& env, 
             return run_user(rest, env, in, out, err);
         }
         if (command == "backtest") {
-            return run_backtest_command(rest, out);
+            return run_backtest_command(rest, out, err);
         }
         if (command == "--help" || command == "-h" || command == "help") {
             out << kUsage;

@@ -1,5 +1,5 @@
-// Turns a strategy's pick into the probability map it reports: its own record in this shoe,
-// shrunk towards the long-run share of the side it backs, so a lucky run never reads as an edge.
+// Turns the side a strategy's rule backs into the probability map it reports. No rule changes
+// the odds of a hand, so the map states the long-run share of the side and never the rule's luck.
 #pragma once
 
 #include <optional>
@@ -14,12 +14,6 @@ using baccarat::Side;
 inline constexpr double kBankerWinShare = 0.458597 / (0.458597 + 0.446247);
 inline constexpr double kPlayerWinShare = 1.0 - kBankerWinShare;
 
-// The prior is worth 200 decisions, about three shoes. Hands do not remember each other, so a
-// hot run in one shoe is mostly luck; a weaker prior let the backtest's stated probabilities run
-// two points above the hit rates they came true at (50 decisions: 52.6% stated, 50.2% won),
-// while this one keeps them within about half a point.
-inline constexpr double kPriorWeight = 200.0;
-
 // Reported probabilities are rounded to this many parts, so that what goes on the wire and the
 // side picked from it are the same numbers.
 inline constexpr int kProbabilityScale = 10000;
@@ -27,12 +21,6 @@ inline constexpr int kProbabilityScale = 10000;
 constexpr double long_run_share(Side side) {
     return side == Side::Banker ? kBankerWinShare : kPlayerWinShare;
 }
-
-// How a rule has done in this shoe: the decided hands for which it named a side.
-struct RuleRecord {
-    int picks = 0;
-    int hits = 0;
-};
 
 struct Forecast {
     double player = 0.0;
@@ -42,8 +30,12 @@ struct Forecast {
     Side pick = Side::Banker;
 };
 
-// `side` is what the rule backs, or none when it has nothing to go on; then the long-run shares
-// are the honest answer.
-Forecast make_forecast(std::optional<Side> side, RuleRecord record);
+// The map for a rule that backs `side`, or has nothing to go on (none):
+// - Banker, or none: the long-run shares, Player 0.4932 and Banker 0.5068. Backtests confirm
+//   them for every strategy; a rule's record in the shoe says nothing about the next hand.
+// - Player: the client shows the larger side, and Player's honest 0.4932 would show Banker,
+//   so the map states the least that still shows Player: 0.5001 against 0.4999. This one
+//   number is over-stated, by 0.69 points, so that the strategy's own side is what is shown.
+Forecast make_forecast(std::optional<Side> side);
 
 }  // namespace obrix::strategies

@@ -17,15 +17,12 @@ std::span<const HistoryEntry> ShoeAnalysis::record(Outcome outcome) {
         const NextForecast& made = next_[i];
         history_.push_back(HistoryEntry{
             .strategy = i,
+            .rule_side = made.rule_side,
             .forecast = made.forecast,
             .actual = *decided,
             .correct = made.forecast.pick == *decided,
             .turn = hands_,
         });
-        if (made.rule_side) {
-            ++records_[i].picks;
-            records_[i].hits += *made.rule_side == *decided ? 1 : 0;
-        }
     }
     decisions_.push_back(*decided);
     refresh_forecasts();
@@ -35,7 +32,7 @@ std::span<const HistoryEntry> ShoeAnalysis::record(Outcome outcome) {
 void ShoeAnalysis::refresh_forecasts() {
     for (std::size_t i = 0; i < kStrategyCount; ++i) {
         const std::optional<Side> side = kStrategies[i].rule(decisions_);
-        next_[i] = NextForecast{side, make_forecast(side, records_[i])};
+        next_[i] = NextForecast{side, make_forecast(side)};
     }
 }
 

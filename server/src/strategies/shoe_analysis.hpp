@@ -23,7 +23,8 @@ struct NextForecast {
 
 // One strategy's forecast for one decided hand, and how it came out.
 struct HistoryEntry {
-    std::size_t strategy = 0;  // index into kStrategies
+    std::size_t strategy = 0;       // index into kStrategies
+    std::optional<Side> rule_side;  // what the rule backed for this hand
     Forecast forecast;
     Side actual = Side::Banker;
     bool correct = false;
@@ -41,14 +42,12 @@ public:
     const std::array<NextForecast, kStrategyCount>& next() const { return next_; }
     const std::vector<HistoryEntry>& history() const { return history_; }
     const std::vector<Side>& decisions() const { return decisions_; }
-    const std::array<RuleRecord, kStrategyCount>& rule_records() const { return records_; }
     int hands() const { return hands_; }
 
 private:
     void refresh_forecasts();
 
     std::vector<Side> decisions_;
-    std::array<RuleRecord, kStrategyCount> records_{};
     std::array<NextForecast, kStrategyCount> next_{};
     std::vector<HistoryEntry> history_;
     int hands_ = 0;
