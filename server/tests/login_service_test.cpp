@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/login_service.hpp"
+#include "accounts/sqlite_account_store.hpp"
 #include "accounts_test_support.hpp"
 
 namespace obrix::accounts {
@@ -36,7 +37,7 @@ protected:
     static std::string* password_hash_;
 
     obrix::testing::TemporaryFolder folder;
-    AccountStore store{folder / "accounts.db"};
+    SqliteAccountStore store{folder / "accounts.db"};
     PasswordVerifier verifier{HashCost::minimal()};
     TokenSigner signer{std::vector<unsigned char>(32, 7), 1h};
     LoginThrottle throttle{ThrottlePolicy{.failures_per_account = 5,

@@ -56,7 +56,7 @@ struct HttpServer::Impl {
     void start_connection(tcp::socket socket, const ListenerSpec& spec);
 
     net::awaitable<void> accept_loop(tcp::acceptor& acceptor, const ListenerSpec& spec);
-    net::awaitable<void> serve(beast::tcp_stream stream, const Router& router);
+    net::awaitable<void> serve(beast::tcp_stream stream, const ListenerSpec& spec);
     net::awaitable<Reply> answer(const Router& router, const Request& request);
     net::awaitable<void> send(beast::tcp_stream& stream, const Reply& reply, unsigned version,
                               bool keep_alive, bool to_head = false);
@@ -81,7 +81,7 @@ void HttpServer::Impl::start_connection(tcp::socket socket, const ListenerSpec& 
     beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     auto executor = socket.get_executor();
-    net::co_spawn(executor, serve(beast::tcp_stream(std::move(socket)), spec.router),
+    net::co_spawn(executor, serve(beast::tcp_stream(std::move(socket)), spec),
                   [](std::exception_ptr failure) {
                       if (!failure) {
                           return;
@@ -177,7 +177,8 @@ net::awaitable<void> HttpServer::Impl::drain(beast::tcp_stream& stream) {
     }
 }
 
-net::awaitable<void> HttpServer::Impl::serve(beast::tcp_stream stream, const Router& router) {
+net::awaitable<void> HttpServer::Impl::serve(beast::tcp_stream stream, const ListenerSpec& spec) {
+    const Router& router = spec.router;
     beast::error_code ignored;
     const auto peer = stream.socket().remote_endpoint(ignored);
     const std::string client = ignored ? std::string("unknown") : peer.address().to_string();
@@ -197,7 +198,12 @@ net::awaitable<void> HttpServer::Impl::serve(beast::tcp_stream stream, const Rou
                 break;
             }
             const auto& message = parser.get();
-            const Request request = request_from_message(message, client);
+            const std::string forwarded =
+                spec.trusted_proxies.empty()
+                    ? std::string()
+                    : spec.trusted_proxies.client_address(client, forwarded_for(message));
+            const Request request =
+                request_from_message(message, forwarded.empty() ? client : forwarded);
             const Reply reply = co_await answer(router, request);
             const bool keep_alive = message.keep_alive();
             co_await send(stream, reply, message.version(), keep_alive,
