@@ -52,12 +52,11 @@ std::vector<unsigned char> token_secret(const ServeOptions& options) {
     return std::move(loaded.bytes);
 }
 
-// Who this instance is, for the table's log and the database: host name and process id.
-std::string instance_name(const ServeOptions& options) {
+// Who this instance is, written beside the snapshots it deals: host name and process id.
+std::string instance_name() {
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
-    return std::string(host) + ":" + std::to_string(::getpid()) + " (data port " +
-           std::to_string(options.data_listen.port) + ")";
+    return std::string(host) + " pid " + std::to_string(::getpid());
 }
 
 // The table dealt here, or, in shared mode, the one table all instances serve.
@@ -76,7 +75,7 @@ std::unique_ptr<table::SnapshotSource> snapshot_source(const ServeOptions& optio
     return std::make_unique<postgres::SharedTable>(
         postgres::SharedTableSettings{.conninfo = options.database,
                                       .timing = timing,
-                                      .instance = instance_name(options)},
+                                      .instance = instance_name()},
         random, board, [](bool warning, const std::string& line) {
             warning ? http::log_warning(line) : http::log_info(line);
         });
