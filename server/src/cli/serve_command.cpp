@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "accounts/login_service.hpp"
+#include "accounts/memory_throttle_store.hpp"
 #include "accounts/token_secret.hpp"
 #include "baccarat/shuffle_random.hpp"
 #include "cli/account_database.hpp"
@@ -96,7 +97,10 @@ int run_serve(const ServeOptions& options, std::ostream& out) {
     accounts::AccountStore& store = *accounts_db.store;
     http::log_info("accounts: " + accounts_db.description +
                    (accounts_db.shared ? " (shared mode: the table follows the database)" : ""));
-    accounts::TokenSigner signer(token_secret(options), options.token_lifetime);
+    std::vector<unsigned char> secret = token_secret(options);
+    auto throttle_store = std::make_shared<accounts::MemoryThrottleStore>();
+    accounts::LoginThrottle throttle(throttle_store, accounts::throttle_secret_from(secret));
+    accounts::TokenSigner signer(std::move(secret), options.token_lifetime);
     const http::AccessKey key(options.access_key);
     http::log_info("data access key: from " + options.access_key_source);
     if (options.access_key == kDemoAccessKey) {
@@ -105,7 +109,6 @@ int run_serve(const ServeOptions& options, std::ostream& out) {
             "local demo");
     }
     accounts::PasswordVerifier verifier;
-    accounts::LoginThrottle throttle;
     accounts::LoginService logins(store, verifier, signer, throttle,
                                   [] { return std::chrono::system_clock::now(); });
     const http::TelegramIdHandler telegram(options.telegram_id);
@@ -132,7 +135,17 @@ int run_serve(const ServeOptions& options, std::ostream& out) {
         << ", shoe break " << seconds_text(options.shoe_break) << ")" << std::endl;
 
     int signal = 0;
-    sigwait(&stop_signals, &signal);
+    const timespec prune_every{.tv_sec = 60, .tv_nsec = 0};
+    std::uint64_t evicted = 0;
+    while ((signal = sigtimedwait(&stop_signals, nullptr, &prune_every)) < 0) {
+        throttle_store->prune();
+        if (throttle_store->evicted() != evicted) {
+            evicted = throttle_store->evicted();
+            http::log_warning("sign-in throttle full: " + std::to_string(evicted) +
+                              " counters forgotten early so far to stay within " +
+                              std::to_string(throttle_store->capacity()));
+        }
+    }
     http::log_info(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
     server.stop();
     table->stop();

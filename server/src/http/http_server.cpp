@@ -12,6 +12,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -35,6 +36,15 @@ namespace bhttp = boost::beast::http;
 using tcp = net::ip::tcp;
 
 constexpr auto kTuple = net::as_tuple(net::use_awaitable);
+
+// A pause that holds no thread: the connection's loop serves others meanwhile.
+net::awaitable<void> wait_for(std::chrono::milliseconds delay) {
+    if (delay.count() <= 0) {
+        co_return;
+    }
+    net::steady_timer timer(co_await net::this_coro::executor, delay);
+    co_await timer.async_wait(kTuple);
+}
 
 }  // namespace
 
@@ -205,6 +215,7 @@ net::awaitable<void> HttpServer::Impl::serve(beast::tcp_stream stream, const Lis
             const Request request =
                 request_from_message(message, forwarded.empty() ? client : forwarded);
             const Reply reply = co_await answer(router, request);
+            co_await wait_for(reply.delay);
             const bool keep_alive = message.keep_alive();
             co_await send(stream, reply, message.version(), keep_alive,
                           message.method() == bhttp::verb::head);
