@@ -289,6 +289,19 @@ TEST_F(SharedModeTest, ThreeInstancesBehindNginx) {
         EXPECT_EQ(sign_in(kPassword), 200u);
     }
 
+    // Guesses from one client, which nginx spreads over the three instances, are counted as
+    // if they hit one: five failures block that client for this account, though no instance
+    // saw more than two. The owner, from another address, still signs in: the instances see
+    // each client's own address, forwarded by nginx.
+    const std::string attacker = "127.0.0.7";
+    for (int guess = 1; guess <= 5; ++guess) {
+        EXPECT_EQ(sign_in("wrong guess " + std::to_string(guess), attacker), 401u) << guess;
+    }
+    for (int more = 0; more < 3; ++more) {
+        EXPECT_EQ(sign_in(kPassword, attacker), 429u) << "blocked on every instance";
+    }
+    EXPECT_EQ(sign_in(kPassword, "127.0.0.8"), 200u) << "the owner is not locked out";
+
     Pollers pollers(nginx->data_port, 4);
     ASSERT_TRUE(eventually([&] { return pollers.newest().hands >= 8; }, 10s))
         << "pollers see hands advance";

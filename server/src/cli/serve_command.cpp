@@ -17,6 +17,7 @@
 #include "http/http_server.hpp"
 #include "http/log.hpp"
 #include "postgres/shared_table.hpp"
+#include "postgres/throttle_store.hpp"
 #include "table/live_table.hpp"
 
 namespace obrix::cli {
@@ -98,7 +99,16 @@ int run_serve(const ServeOptions& options, std::ostream& out) {
     http::log_info("accounts: " + accounts_db.description +
                    (accounts_db.shared ? " (shared mode: the table follows the database)" : ""));
     std::vector<unsigned char> secret = token_secret(options);
-    auto throttle_store = std::make_shared<accounts::MemoryThrottleStore>();
+    // In shared mode the throttle counts in the database, so that guesses spread over the
+    // instances count as if they hit one; its hash key comes from the shared token secret.
+    std::shared_ptr<accounts::MemoryThrottleStore> memory_throttle;
+    std::shared_ptr<accounts::ThrottleStore> throttle_store;
+    if (accounts_db.shared) {
+        throttle_store = std::make_shared<postgres::PostgresThrottleStore>(
+            std::make_shared<postgres::SharedConnection>(options.database));
+    } else {
+        throttle_store = memory_throttle = std::make_shared<accounts::MemoryThrottleStore>();
+    }
     accounts::LoginThrottle throttle(throttle_store, accounts::throttle_secret_from(secret));
     accounts::TokenSigner signer(std::move(secret), options.token_lifetime);
     const http::AccessKey key(options.access_key);
@@ -138,12 +148,16 @@ int run_serve(const ServeOptions& options, std::ostream& out) {
     const timespec prune_every{.tv_sec = 60, .tv_nsec = 0};
     std::uint64_t evicted = 0;
     while ((signal = sigtimedwait(&stop_signals, nullptr, &prune_every)) < 0) {
-        throttle_store->prune();
-        if (throttle_store->evicted() != evicted) {
-            evicted = throttle_store->evicted();
+        try {
+            throttle_store->prune();
+        } catch (const std::exception& error) {
+            http::log_warning(std::string("sign-in throttle: cannot prune: ") + error.what());
+        }
+        if (memory_throttle && memory_throttle->evicted() != evicted) {
+            evicted = memory_throttle->evicted();
             http::log_warning("sign-in throttle full: " + std::to_string(evicted) +
                               " counters forgotten early so far to stay within " +
-                              std::to_string(throttle_store->capacity()));
+                              std::to_string(memory_throttle->capacity()));
         }
     }
     http::log_info(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));

@@ -38,11 +38,22 @@ CREATE TABLE table_snapshot (
 INSERT INTO table_snapshot VALUES (1, 0, '', 0, '[]', '{"nextPredictions":[],"history":[]}', '', now());
 )";
 
+// The sign-in throttle's counters, under keyed hashes: no name or address is stored.
+constexpr std::string_view kThrottle = R"(
+CREATE TABLE throttle_counters (
+    key        BYTEA PRIMARY KEY,
+    value      BIGINT NOT NULL,
+    expires_at BIGINT NOT NULL  -- milliseconds since the Unix epoch
+);
+CREATE INDEX throttle_counters_expiry ON throttle_counters (expires_at);
+)";
+
 }  // namespace
 
 const std::vector<SchemaStep>& schema_steps() {
     static const std::vector<SchemaStep> steps = {
         {1, kAccounts},
+        {2, kThrottle},
     };
     return steps;
 }
