@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "accounts/sqlite_account_store.hpp"
 #include "accounts/login_service.hpp"
+#include "accounts/sqlite_account_store.hpp"
 #include "baccarat/shuffle_random.hpp"
 #include "byte_stream.hpp"
 #include "http/endpoints.hpp"

@@ -33,8 +33,9 @@ public:
         if (::geteuid() == 0) {
             const passwd* account = ::getpwnam("postgres");
             if (account == nullptr) {
-                throw std::runtime_error("the tests run as root and there is no postgres user "
-                                         "to run PostgreSQL as (scripts/setup installs it)");
+                throw std::runtime_error(
+                    "the tests run as root and there is no postgres user "
+                    "to run PostgreSQL as (scripts/setup installs it)");
             }
             uid_ = account->pw_uid;
             gid_ = account->pw_gid;
@@ -42,9 +43,9 @@ public:
                 throw std::runtime_error("cannot hand the cluster's folder to postgres");
             }
         }
-        const Finished init = run_as_owner({binary("initdb"), "--pgdata=" + data().string(),
-                                            "--username=obrix", "--auth=trust", "--encoding=UTF8",
-                                            "--locale=C", "--no-sync"});
+        const Finished init =
+            run_as_owner({binary("initdb"), "--pgdata=" + data().string(), "--username=obrix",
+                          "--auth=trust", "--encoding=UTF8", "--locale=C", "--no-sync"});
         if (init.status != 0) {
             throw std::runtime_error("initdb failed:\n" + init.log);
         }
@@ -76,8 +77,8 @@ public:
     void run_sql(const std::string& sql, const std::string& database = "postgres") const {
         PGconn* connection = PQconnectdb(uri(database).c_str());
         PGresult* result = PQexec(connection, sql.c_str());
-        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK ||
-                        PQresultStatus(result) == PGRES_TUPLES_OK;
+        const bool ok =
+            PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
         const std::string message = PQerrorMessage(connection);
         PQclear(result);
         PQfinish(connection);
@@ -91,12 +92,12 @@ public:
         if (server_ > 0) {
             return;
         }
-        server_ = spawn_as_owner({binary("postgres"), "-D", data().string(), "-p",
-                                  std::to_string(port_), "-c", "listen_addresses=127.0.0.1",
-                                  "-c", "unix_socket_directories=" + folder_.path().string(),
-                                  "-c", "fsync=off", "-c", "full_page_writes=off", "-c",
-                                  "max_connections=200"},
-                                 folder_ / "server.log", true);
+        server_ =
+            spawn_as_owner({binary("postgres"), "-D", data().string(), "-p", std::to_string(port_),
+                            "-c", "listen_addresses=127.0.0.1", "-c",
+                            "unix_socket_directories=" + folder_.path().string(), "-c", "fsync=off",
+                            "-c", "full_page_writes=off", "-c", "max_connections=200"},
+                           folder_ / "server.log", true);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (PQping(uri().c_str()) != PQPING_OK) {
             int status = 0;
@@ -174,8 +175,8 @@ private:
             ::dup2(out, 2);
             const int null = ::open("/dev/null", O_RDONLY);
             ::dup2(null, 0);
-            if (uid_ != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 ||
-                              ::setuid(uid_) != 0)) {
+            if (uid_ != 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0)) {
                 ::_exit(126);
             }
             // Set after the change of user, which would clear it.

@@ -61,7 +61,8 @@ TEST(PostgresSchema, AnOlderSchemaIsBroughtUpToDateKeepingItsRows) {
     // Startups side by side: the lock lets one migrate while the other waits, then finds it done.
     std::vector<std::thread> starts;
     for (int i = 0; i < 3; ++i) {
-        starts.emplace_back([&uri] { PostgresAccountStore(std::make_shared<SharedConnection>(uri)); });
+        starts.emplace_back(
+            [&uri] { PostgresAccountStore(std::make_shared<SharedConnection>(uri)); });
     }
     for (auto& start : starts) {
         start.join();
@@ -77,9 +78,9 @@ TEST(PostgresSchema, AFailedStepLeavesTheDatabaseAsItWas) {
     // A table in the way of the first step makes it fail halfway through.
     connection.run_script("CREATE TABLE table_snapshot (x INTEGER)");
     EXPECT_THROW(migrate(connection), PgError);
-    EXPECT_EQ(connection.run("SELECT count(*) FROM pg_tables WHERE tablename = 'accounts'")
-                  .integer(0, 0),
-              0)
+    EXPECT_EQ(
+        connection.run("SELECT count(*) FROM pg_tables WHERE tablename = 'accounts'").integer(0, 0),
+        0)
         << "nothing of the step is left";
     EXPECT_EQ(connection.run("SELECT count(*) FROM pg_tables WHERE tablename = 'schema_version'")
                   .integer(0, 0),

@@ -23,8 +23,7 @@ StoreUnderTest postgres_store() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Postgres, ThrottleStoreContract,
-                         ::testing::Values(StoreKind{"Postgres", postgres_store}),
-                         store_kind_name);
+                         ::testing::Values(StoreKind{"Postgres", postgres_store}), store_kind_name);
 
 }  // namespace
 }  // namespace obrix::testing
@@ -38,7 +37,8 @@ TEST(PostgresThrottleStore, InstancesOnTheirOwnConnectionsCountAsOne) {
     std::vector<std::thread> instances;
     for (int i = 0; i < 4; ++i) {
         instances.emplace_back([&uri, &key] {
-            postgres::PostgresThrottleStore store(std::make_shared<postgres::SharedConnection>(uri));
+            postgres::PostgresThrottleStore store(
+                std::make_shared<postgres::SharedConnection>(uri));
             for (int n = 0; n < 200; ++n) {
                 store.add(key, 1, std::chrono::minutes(15));
             }

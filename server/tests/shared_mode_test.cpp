@@ -231,11 +231,10 @@ protected:
     Instance start_instance() {
         Instance instance;
         instance.process = std::make_unique<testing::ChildProcess>(
-            std::vector<std::string>{OBRIX_SERVER_EXE, "serve", "--db", database,
-                                     "--login-listen", "127.0.0.1:0", "--data-listen",
-                                     "127.0.0.1:0", "--api-key", kKey, "--hand-interval", "0.3",
-                                     "--shoe-break", "1", "--start-hands", "5",
-                                     "--trusted-proxy", "127.0.0.1"},
+            std::vector<std::string>{OBRIX_SERVER_EXE, "serve", "--db", database, "--login-listen",
+                                     "127.0.0.1:0", "--data-listen", "127.0.0.1:0", "--api-key",
+                                     kKey, "--hand-interval", "0.3", "--shoe-break", "1",
+                                     "--start-hands", "5", "--trusted-proxy", "127.0.0.1"},
             env());
         const std::string line = instance.process->read_line();
         std::smatch ports;

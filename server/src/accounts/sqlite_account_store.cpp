@@ -103,7 +103,7 @@ std::int64_t SqliteAccountStore::add(const NewAccount& account, std::int64_t now
 }
 
 bool SqliteAccountStore::set_password_hash(std::string_view username, std::string_view hash,
-                                     std::int64_t now) {
+                                           std::int64_t now) {
     std::lock_guard lock(mutex_);
     Statement statement = db_.prepare(kSetPassword);
     statement.bind(1, username).bind(2, hash).bind(3, now).execute();
@@ -117,8 +117,8 @@ bool SqliteAccountStore::set_disabled(std::string_view username, bool disabled, 
     return statement.changes() > 0;
 }
 
-bool SqliteAccountStore::set_expiry(std::string_view username, std::optional<std::int64_t> expires_at,
-                              std::int64_t now) {
+bool SqliteAccountStore::set_expiry(std::string_view username,
+                                    std::optional<std::int64_t> expires_at, std::int64_t now) {
     std::lock_guard lock(mutex_);
     Statement statement = db_.prepare(kSetExpiry);
     statement.bind(1, username).bind_or_null(2, expires_at).bind(3, now).execute();

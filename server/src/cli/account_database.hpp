@@ -11,7 +11,7 @@ namespace obrix::cli {
 
 struct AccountDatabase {
     std::unique_ptr<accounts::AccountStore> store;
-    bool shared = false;  // PostgreSQL: shared mode
+    bool shared = false;      // PostgreSQL: shared mode
     std::string description;  // for the log: the file, or user@host:port/database
 };
 

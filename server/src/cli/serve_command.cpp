@@ -75,9 +75,8 @@ std::unique_ptr<table::SnapshotSource> snapshot_source(const ServeOptions& optio
         return std::make_unique<table::LiveTable>(table::TableProgram(random(), timing), board);
     }
     return std::make_unique<postgres::SharedTable>(
-        postgres::SharedTableSettings{.conninfo = options.database,
-                                      .timing = timing,
-                                      .instance = instance_name()},
+        postgres::SharedTableSettings{
+            .conninfo = options.database, .timing = timing, .instance = instance_name()},
         random, board, [](bool warning, const std::string& line) {
             warning ? http::log_warning(line) : http::log_info(line);
         });

@@ -7,9 +7,9 @@
 #include <ostream>
 
 #include "accounts/account_store.hpp"
-#include "cli/account_database.hpp"
 #include "accounts/identifier.hpp"
 #include "accounts/password_hasher.hpp"
+#include "cli/account_database.hpp"
 #include "cli/data_paths.hpp"
 #include "cli/dates.hpp"
 #include "cli/password_prompt.hpp"

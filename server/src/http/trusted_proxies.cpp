@@ -102,8 +102,8 @@ std::string TrustedProxies::client_address(std::string_view peer,
         const auto comma = forwarded_for.rfind(',');
         const std::string_view entry = accounts::trim_spaces(
             comma == std::string_view::npos ? forwarded_for : forwarded_for.substr(comma + 1));
-        forwarded_for = comma == std::string_view::npos ? std::string_view()
-                                                        : forwarded_for.substr(0, comma);
+        forwarded_for =
+            comma == std::string_view::npos ? std::string_view() : forwarded_for.substr(0, comma);
         if (!parse_address(entry)) {
             break;
         }

@@ -84,9 +84,9 @@ std::int64_t PostgresAccountStore::add(const accounts::NewAccount& account, std:
         [&](Connection& connection) {
             try {
                 return connection
-                    .run(kInsert, {param(account.username), param(account.phone),
-                                   param(account.password_hash), param(account.expires_at),
-                                   param(now)})
+                    .run(kInsert,
+                         {param(account.username), param(account.phone),
+                          param(account.password_hash), param(account.expires_at), param(now)})
                     .integer(0, 0);
             } catch (const PgError& error) {
                 if (error.is_unique_violation()) {
@@ -116,9 +116,8 @@ bool PostgresAccountStore::set_password_hash(std::string_view username, std::str
 
 bool PostgresAccountStore::set_disabled(std::string_view username, bool disabled,
                                         std::int64_t now) {
-    return update(kSetDisabled,
-                  {param(username), param(std::string_view(disabled ? "true" : "false")),
-                   param(now)});
+    return update(kSetDisabled, {param(username),
+                                 param(std::string_view(disabled ? "true" : "false")), param(now)});
 }
 
 bool PostgresAccountStore::set_expiry(std::string_view username,

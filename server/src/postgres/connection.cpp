@@ -82,7 +82,8 @@ Connection::Connection(const std::string& conninfo) {
         throw PgError("cannot connect to PostgreSQL: " + message, "", true);
     }
     // libpq would print the server's notices on standard error, outside the log's format.
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     // Timestamps and text mean the same on every instance, whatever the server's defaults.
     run_script("SET TIME ZONE 'UTC'; SET client_encoding = 'UTF8'");
 }

@@ -70,8 +70,8 @@ int migrate(Connection& connection, int target) {
         connection.run_script(
             "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);"
             "INSERT INTO schema_version SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM schema_version)");
-        int version = static_cast<int>(
-            connection.run("SELECT version FROM schema_version").integer(0, 0));
+        int version =
+            static_cast<int>(connection.run("SELECT version FROM schema_version").integer(0, 0));
         if (version > steps.back().version) {
             throw std::runtime_error("the database's schema is at version " +
                                      std::to_string(version) + ", newer than this server's " +

@@ -137,10 +137,10 @@ void SharedTable::try_to_lead() {
 void SharedTable::deal() {
     table::TableStep step = program_->advance();
     const table::Snapshot& snapshot = *step.snapshot;
-    const Result written = connection_->run(
-        kPublish, {param(snapshot.shoe_id), param(std::int64_t{snapshot.hands}),
-                   param(snapshot.marks_body), param(snapshot.predictions_body),
-                   param(settings_.instance)});
+    const Result written =
+        connection_->run(kPublish, {param(snapshot.shoe_id), param(std::int64_t{snapshot.hands}),
+                                    param(snapshot.marks_body), param(snapshot.predictions_body),
+                                    param(settings_.instance)});
     if (written.rows() == 0) {
         // The session lost the lock without losing the connection (an operator ended it).
         dealing_ = false;
@@ -171,8 +171,8 @@ void SharedTable::lose_connection(const std::string& why) {
 
 void SharedTable::wait(Clock::time_point until, bool for_notifications) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-    pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {for_notifications ? connection_->socket() : -1,
-                                              POLLIN, 0}};
+    pollfd fds[2] = {{wake_fd_, POLLIN, 0},
+                     {for_notifications ? connection_->socket() : -1, POLLIN, 0}};
     ::poll(fds, 2, static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 60'000)));
 }
 

@@ -22,7 +22,8 @@ constexpr std::string_view kGiveBack =
     "WHERE key = $1 AND expires_at > $3 RETURNING value, expires_at - $3";
 
 constexpr std::string_view kPut =
-    "INSERT INTO throttle_counters (key, value, expires_at) VALUES ($1, $2, $3::bigint + $4::bigint) "
+    "INSERT INTO throttle_counters (key, value, expires_at) VALUES ($1, $2, $3::bigint + "
+    "$4::bigint) "
     "ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value, expires_at = EXCLUDED.expires_at";
 
 constexpr std::string_view kPeek =
@@ -62,8 +63,7 @@ ThrottleCount PostgresThrottleStore::counted(std::string_view sql, std::vector<P
             if (rows.rows() == 0) {
                 return ThrottleCount{};
             }
-            return ThrottleCount{rows.integer(0, 0),
-                                 std::chrono::milliseconds(rows.integer(0, 1))};
+            return ThrottleCount{rows.integer(0, 0), std::chrono::milliseconds(rows.integer(0, 1))};
         },
         true);
 }
@@ -97,8 +97,7 @@ void PostgresThrottleStore::remove(const accounts::ThrottleKey& key) {
 }
 
 void PostgresThrottleStore::prune() {
-    connection_->use([&](Connection& connection) { connection.run(kPrune, {param(now())}); },
-                     true);
+    connection_->use([&](Connection& connection) { connection.run(kPrune, {param(now())}); }, true);
 }
 
 }  // namespace obrix::postgres
