@@ -197,7 +197,8 @@ void SharedTable::run(std::stop_token stop) {
             if (!connection_->take_notifications().empty() && !dealing()) {
                 follow();
             }
-        } catch (const PgError& error) {
+        } catch (const std::exception& error) {
+            // A lost connection, mostly; anything else is handled the same way: start afresh.
             lose_connection(error.what());
             wait(Clock::now() + settings_.reconnect_pause, false);
         }
