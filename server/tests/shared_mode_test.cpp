@@ -353,6 +353,18 @@ TEST_F(SharedModeTest, ThreeInstancesBehindNginx) {
         << pollers.failures().size() << " failed polls, the first: " << pollers.failures()[0];
     EXPECT_GT(pollers.answered(), 100u);
     EXPECT_EQ(nginx->errors().find("[alert]"), std::string::npos) << nginx->errors();
+
+    // The survivors stop cleanly on SIGTERM, giving up the lead on the way.
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        if (i == *first_dealer) {
+            continue;
+        }
+        instances[i].process->signal(SIGTERM);
+        const testing::Finished finished = instances[i].process->wait();
+        EXPECT_EQ(finished.status, 0) << finished.err;
+        EXPECT_NE(finished.out.find("obrix-server: stopped"), std::string::npos);
+        EXPECT_EQ(finished.err.find(database), std::string::npos) << "the URI stays out of the log";
+    }
 }
 
 }  // namespace
