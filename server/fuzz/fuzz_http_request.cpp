@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "accounts/account_store.hpp"
 #include "accounts/login_service.hpp"
+#include "accounts/sqlite_account_store.hpp"
 #include "baccarat/shuffle_random.hpp"
 #include "byte_stream.hpp"
 #include "http/endpoints.hpp"
@@ -79,7 +79,7 @@ struct Server {
     }
 
     ScratchFolder folder;
-    accounts::AccountStore store{folder.path / "accounts.db"};
+    accounts::SqliteAccountStore store{folder.path / "accounts.db"};
     accounts::PasswordVerifier verifier{accounts::HashCost::minimal()};
     accounts::TokenSigner signer{std::vector<unsigned char>(32, 7), std::chrono::hours(1)};
     http::TelegramIdHandler telegram{"obrix_help"};

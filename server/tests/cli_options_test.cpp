@@ -112,6 +112,18 @@ TEST(AccessKeyFile, ReadAsWrittenOrMadePrivateOnFirstStart) {
     EXPECT_THROW(load_or_create_access_key_file(given / "api.key"), std::runtime_error);
 }
 
+TEST(ServeOptions, SharedDatabaseAndTrustedProxies) {
+    const ServeOptions options =
+        parse({"--db", "postgresql://obrix@db.internal/obrix", "--trusted-proxy", "10.0.0.5"},
+              {{"XDG_DATA_HOME", "/data"}});
+    EXPECT_EQ(options.database, "postgresql://obrix@db.internal/obrix");
+    EXPECT_EQ(options.token_secret_file, "/data/obrix-server/token.secret")
+        << "in the data folder, not beside a URI";
+    EXPECT_TRUE(options.trusted_proxies.trusts("10.0.0.5"));
+    EXPECT_FALSE(options.trusted_proxies.trusts("10.0.0.6"));
+    EXPECT_TRUE(parse({}).trusted_proxies.empty()) << "nobody by default";
+}
+
 TEST(ServeOptions, MistakesAreUsageErrors) {
     const std::vector<std::vector<std::string>> mistakes = {
         {"--hand-interval", "0"},
@@ -126,6 +138,7 @@ TEST(ServeOptions, MistakesAreUsageErrors) {
         {"--api-key", "a", "--api-key-file", "b"},
         {"--api-key-file", ""},
         {"--telegram-id", ""},
+        {"--trusted-proxy", "proxy.example"},
         {"--no-such-flag"},
         {"--seed"},
         {"stray"},

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "accounts/login_service.hpp"
+#include "accounts/sqlite_account_store.hpp"
 #include "accounts_test_support.hpp"
 #include "baccarat/shuffle_random.hpp"
 #include "http/endpoints.hpp"
@@ -66,7 +67,7 @@ protected:
     }
 
     obrix::testing::TemporaryFolder folder;
-    accounts::AccountStore store{folder / "accounts.db"};
+    accounts::SqliteAccountStore store{folder / "accounts.db"};
     accounts::PasswordVerifier verifier{accounts::HashCost::minimal()};
     accounts::TokenSigner signer{std::vector<unsigned char>(32, 1), std::chrono::hours(1)};
     accounts::LoginThrottle throttle;

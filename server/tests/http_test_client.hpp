@@ -29,7 +29,13 @@ struct Answer {
 
 class HttpConnection {
 public:
-    explicit HttpConnection(unsigned short port) : socket_(io_) {
+    // `source`: the loopback address to connect from (127.0.0.0/8 is all this machine's), so
+    // a test can play several clients.
+    explicit HttpConnection(unsigned short port, const std::string& source = {}) : socket_(io_) {
+        if (!source.empty()) {
+            socket_.open(boost::asio::ip::tcp::v4());
+            socket_.bind({boost::asio::ip::make_address(source), 0});
+        }
         socket_.connect({boost::asio::ip::make_address("127.0.0.1"), port});
     }
 

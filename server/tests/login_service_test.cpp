@@ -1,8 +1,12 @@
 // The sign-in rules against a real account file: one answer for unknown names and wrong
-// passwords, disabled and expired accounts, and throttling per account and per address.
+// passwords, disabled and expired accounts, and what attackers can and cannot do to a user.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "accounts/login_service.hpp"
+#include "accounts/memory_throttle_store.hpp"
+#include "accounts/sqlite_account_store.hpp"
 #include "accounts_test_support.hpp"
 
 namespace obrix::accounts {
@@ -36,12 +40,13 @@ protected:
     static std::string* password_hash_;
 
     obrix::testing::TemporaryFolder folder;
-    AccountStore store{folder / "accounts.db"};
+    SqliteAccountStore store{folder / "accounts.db"};
     PasswordVerifier verifier{HashCost::minimal()};
     TokenSigner signer{std::vector<unsigned char>(32, 7), 1h};
-    LoginThrottle throttle{ThrottlePolicy{.failures_per_account = 5,
-                                          .failures_per_address = 20,
-                                          .window = std::chrono::seconds(900)}};
+    std::chrono::steady_clock::time_point steady{std::chrono::hours(1)};
+    LoginThrottle throttle{std::make_shared<MemoryThrottleStore>(
+                               MemoryThrottleStore::kDefaultCapacity, [this] { return steady; }),
+                           std::vector<unsigned char>(32, 9)};
     SystemTime now = SystemTime(std::chrono::seconds(1'750'000'000));
     LoginService service{store, verifier, signer, throttle, [this] { return now; }};
 };
@@ -98,46 +103,156 @@ TEST_F(LoginServiceTest, DisabledOrExpiredShowsOnlyAfterTheRightPassword) {
     }
 }
 
-TEST_F(LoginServiceTest, FiveFailuresBlockTheAccountUntilTheWindowPasses) {
+// What an attacker can do, step by step: each step is an attempt (or several) with what it
+// must get; `later` moves both clocks on first.
+struct Step {
+    std::string who;
+    std::string address;
+    bool right_password;
+    LoginStatus expected;
+    std::chrono::milliseconds delay{-1};  // the answer's hold, when it matters
+    std::chrono::seconds later{0};
+};
+
+struct Scenario {
+    const char* title;
+    std::function<std::vector<Step>()> steps;
+};
+
+constexpr const char* kOwner = "198.51.100.7";
+
+std::string attacker(int i) {
+    return "203.0." + std::to_string(113 + i / 250) + "." + std::to_string(i % 250 + 1);
+}
+
+// 200 addresses, each guessing until its own pair is blocked.
+std::vector<Step> distributed_attack_on(const std::string& who) {
+    std::vector<Step> steps;
+    for (int i = 0; i < 200; ++i) {
+        for (int guess = 0; guess < 5; ++guess) {
+            steps.push_back({who, attacker(i), false, LoginStatus::BadCredentials});
+        }
+        steps.push_back({who, attacker(i), false, LoginStatus::Throttled});
+    }
+    return steps;
+}
+
+std::vector<Step> then(std::vector<Step> steps, const std::vector<Step>& more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
+
+TEST_F(LoginServiceTest, WhatAttackersCanAndCannotDo) {
+    const std::vector<Scenario> scenarios = {
+        {"guesses from 200 other addresses never stop the owner at theirs",
+         [] {
+             return then(then({{"minji", kOwner, true, LoginStatus::Success, 0ms}},
+                              distributed_attack_on("minji")),
+                         {{"minji", kOwner, true, LoginStatus::Success, 0ms},
+                          {"010-1234-5678", kOwner, true, LoginStatus::Success, 0ms}});
+         }},
+        {"the owner at a new address during that attack waits, then signs in",
+         [] {
+             return then(distributed_attack_on("MINJI"),
+                         {{"minji", "198.51.100.8", true, LoginStatus::Success, 2000ms}});
+         }},
+        {"the owner's own typing mistakes at a trusted address are not slowed",
+         [] {
+             std::vector<Step> steps = {{"minji", kOwner, true, LoginStatus::Success, 0ms}};
+             for (int i = 0; i < 4; ++i) {
+                 steps.push_back({"minji", kOwner, false, LoginStatus::BadCredentials, 0ms});
+             }
+             steps.push_back({"minji", kOwner, true, LoginStatus::Success, 0ms});
+             return steps;
+         }},
+        {"one address hammering one account is blocked there only, until the window ends",
+         [] {
+             std::vector<Step> steps;
+             for (int i = 0; i < 5; ++i) {
+                 steps.push_back({"minji", attacker(0), false, LoginStatus::BadCredentials});
+             }
+             return then(steps, {{"minji", attacker(0), true, LoginStatus::Throttled},
+                                 {"minji", kOwner, true, LoginStatus::Success},
+                                 {"minji", attacker(0), true, LoginStatus::Success,
+                                  std::chrono::milliseconds(-1), std::chrono::seconds(900)}});
+         }},
+        {"guesses spread over many accounts from one address are stopped",
+         [] {
+             std::vector<Step> steps;
+             for (int i = 0; i < 20; ++i) {
+                 steps.push_back(
+                     {"user" + std::to_string(i), attacker(0), false, LoginStatus::BadCredentials});
+             }
+             return then(steps, {{"user99", attacker(0), false, LoginStatus::Throttled},
+                                 {"minji", attacker(0), true, LoginStatus::Throttled},
+                                 {"minji", attacker(1), true, LoginStatus::Success}});
+         }},
+        {"addresses of one IPv6 /64 count as one",
+         [] {
+             std::vector<Step> steps;
+             for (int i = 0; i < 5; ++i) {
+                 steps.push_back({"minji", "2001:db8:1:2::" + std::to_string(i + 1), false,
+                                  LoginStatus::BadCredentials});
+             }
+             return then(steps, {{"minji", "2001:db8:1:2:ffff::9", true, LoginStatus::Throttled},
+                                 {"minji", "2001:db8:1:3::1", true, LoginStatus::Success}});
+         }},
+        {"unknown names are throttled like real ones",
+         [] {
+             std::vector<Step> steps;
+             for (int i = 0; i < 5; ++i) {
+                 steps.push_back({"Seoyeon", attacker(0), false, LoginStatus::BadCredentials});
+             }
+             return then(steps, {{"seoyeon", attacker(0), false, LoginStatus::Throttled}});
+         }},
+    };
+    for (const Scenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.title);
+        // A year on, the previous scenario's counts and trust have all run out.
+        steady += std::chrono::hours(24 * 365);
+        now += std::chrono::hours(24 * 365);
+        int step_number = 0;
+        for (const Step& step : scenario.steps()) {
+            ++step_number;
+            steady += step.later;
+            now += step.later;
+            const LoginResult result =
+                login(step.who, step.right_password ? kPassword : "wrong password", step.address);
+            ASSERT_EQ(result.status, step.expected)
+                << "step " << step_number << ": " << step.who << " from " << step.address;
+            if (step.delay.count() >= 0) {
+                EXPECT_EQ(result.delay, step.delay) << "step " << step_number;
+            }
+        }
+    }
+}
+
+TEST_F(LoginServiceTest, AThrottledAttemptChecksNoPasswordAndSaysWhenToComeBack) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(login("minji", "wrong password").status, LoginStatus::BadCredentials);
-        now += 10s;
+        steady += 10s;
     }
     const auto checks_before = verifier.checks();
-    const LoginResult blocked = login("MINJI", kPassword);
-    EXPECT_EQ(blocked.status, LoginStatus::Throttled) << "even the right password waits";
-    EXPECT_EQ(blocked.retry_after, 850s) << "the first failure leaves the window 900 s after it";
+    const LoginResult blocked = login("minji", kPassword);
+    EXPECT_EQ(blocked.status, LoginStatus::Throttled);
+    EXPECT_EQ(blocked.refused_by, ThrottleBlock::Pair);
+    EXPECT_EQ(blocked.retry_after, 850s) << "the window opened with the first failure";
     EXPECT_EQ(verifier.checks(), checks_before) << "a blocked attempt checks no password";
-    EXPECT_EQ(login("010-1234-5678", kPassword).status, LoginStatus::Throttled)
-        << "the phone number names the same account";
-
-    now += 850s;
-    EXPECT_EQ(login("minji", kPassword).status, LoginStatus::Success);
 }
 
-TEST_F(LoginServiceTest, UnknownNamesAreThrottledLikeRealOnes) {
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(login("Seoyeon", "guess").status, LoginStatus::BadCredentials);
+TEST_F(LoginServiceTest, ANameLongerThanAnyStoredOneIsRefusedBeforeAnyLookUp) {
+    const auto checks_before = verifier.checks();
+    for (int i = 0; i < 50; ++i) {
+        const LoginResult result = login(std::string(65, 'a'), kPassword);
+        ASSERT_EQ(result.status, LoginStatus::BadCredentials);
+        EXPECT_FALSE(result.account_id.has_value());
     }
-    EXPECT_EQ(login("seoyeon", "guess").status, LoginStatus::Throttled);
-}
-
-TEST_F(LoginServiceTest, SuccessClearsTheAccountCount) {
-    for (int round = 0; round < 3; ++round) {
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(login("minji", "wrong password").status, LoginStatus::BadCredentials);
-        }
-        EXPECT_EQ(login("minji", kPassword).status, LoginStatus::Success) << "round " << round;
-    }
-}
-
-TEST_F(LoginServiceTest, TwentyFailuresBlockTheAddressForEveryName) {
-    for (int i = 0; i < 20; ++i) {
-        login("guess" + std::to_string(i), "guess");
-    }
-    EXPECT_EQ(login("minji", kPassword).status, LoginStatus::Throttled);
-    EXPECT_EQ(login("minji", kPassword, "192.0.2.99").status, LoginStatus::Success)
-        << "another address is not affected";
+    EXPECT_EQ(verifier.checks(), checks_before) << "no password was checked";
+    EXPECT_EQ(login("minji", kPassword).status, LoginStatus::Success)
+        << "and none of it counted against the address";
+    const LoginResult longest = login(std::string(64, 'a'), kPassword);
+    EXPECT_EQ(longest.status, LoginStatus::BadCredentials);
+    EXPECT_EQ(verifier.checks(), checks_before + 2) << "64 bytes can be a name: it is checked";
 }
 
 TEST(PasswordHash, AccountsGetArgon2idAtTheInteractiveLimits) {
@@ -149,25 +264,6 @@ TEST(PasswordHash, AccountsGetArgon2idAtTheInteractiveLimits) {
     EXPECT_FALSE(verifier.verify(hash, "a fine passwore"));
     EXPECT_FALSE(verifier.verify(std::nullopt, "a fine password"));
     EXPECT_FALSE(verifier.verify(std::string("not a hash"), "a fine password"));
-}
-
-TEST(LoginThrottle, KeysBeyondTheCapAreNotTracked) {
-    LoginThrottle throttle(ThrottlePolicy{.failures_per_account = 1,
-                                          .failures_per_address = 100,
-                                          .window = std::chrono::seconds(60),
-                                          .max_keys = 2});
-    const SystemTime t0{std::chrono::seconds(1000)};
-    throttle.record_failure("a", "x", t0);
-    throttle.record_failure("b", "y", t0);
-    throttle.record_failure("c", "z", t0);
-    EXPECT_TRUE(throttle.blocked("a", "-", t0).has_value());
-    EXPECT_TRUE(throttle.blocked("b", "-", t0).has_value());
-    EXPECT_FALSE(throttle.blocked("c", "-", t0).has_value()) << "the table was full";
-    // Once the old entries expire they make room again.
-    const SystemTime later = t0 + std::chrono::seconds(61);
-    throttle.record_failure("c", "z", later);
-    EXPECT_TRUE(throttle.blocked("c", "-", later).has_value());
-    EXPECT_FALSE(throttle.blocked("a", "-", later).has_value());
 }
 
 }  // namespace

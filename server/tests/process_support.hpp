@@ -84,6 +84,7 @@ public:
         return line;
     }
     void signal(int number) { ::kill(pid_, number); }
+    pid_t pid() const { return pid_; }
 
     Finished wait() {
         close_stdin_if_open();

@@ -1,17 +1,13 @@
-// The accounts in a SQLite file: user name, optional telephone number, Argon2id hash, a
-// disabled flag and an optional expiry. Safe to share between threads.
+// The accounts: user name, optional telephone number, Argon2id hash, a disabled flag and an
+// optional expiry. One interface, kept in SQLite on one machine or in PostgreSQL when shared.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "accounts/sqlite_db.hpp"
 
 namespace obrix::accounts {
 
@@ -41,30 +37,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Every implementation is safe to share between threads, compares user names without regard
+// to ASCII case and keeps user names and telephone numbers unique.
 class AccountStore {
 public:
-    // Opens the file, creating it (mode 0600) and its table when missing.
-    explicit AccountStore(const std::filesystem::path& file);
+    virtual ~AccountStore() = default;
 
-    // What someone typed to sign in: a telephone number in any usual spelling, or a user name
-    // (compared without regard to ASCII case).
+    // What someone typed to sign in: a telephone number in any usual spelling, or a user name.
     std::optional<Account> find_by_identifier(std::string_view identifier);
-    std::optional<Account> find_by_username(std::string_view username);
-    std::vector<Account> list();
+    virtual std::optional<Account> find_by_username(std::string_view username) = 0;
+    // `phone` as normalize_phone gives it.
+    virtual std::optional<Account> find_by_phone(std::string_view phone) = 0;
+    // Ordered by user name.
+    virtual std::vector<Account> list() = 0;
 
     // Throws AccountExists when the user name or the telephone number is taken.
-    std::int64_t add(const NewAccount& account, std::int64_t now);
+    virtual std::int64_t add(const NewAccount& account, std::int64_t now) = 0;
     // Each returns false when there is no such user.
-    bool set_password_hash(std::string_view username, std::string_view hash, std::int64_t now);
-    bool set_disabled(std::string_view username, bool disabled, std::int64_t now);
-    bool set_expiry(std::string_view username, std::optional<std::int64_t> expires_at,
-                    std::int64_t now);
-
-private:
-    std::optional<Account> find_one(std::string_view sql, std::string_view value);
-
-    std::mutex mutex_;
-    Database db_;
+    virtual bool set_password_hash(std::string_view username, std::string_view hash,
+                                   std::int64_t now) = 0;
+    virtual bool set_disabled(std::string_view username, bool disabled, std::int64_t now) = 0;
+    virtual bool set_expiry(std::string_view username, std::optional<std::int64_t> expires_at,
+                            std::int64_t now) = 0;
 };
 
 }  // namespace obrix::accounts

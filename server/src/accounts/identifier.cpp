@@ -97,7 +97,7 @@ std::optional<std::string> username_problem(std::string_view name) {
     if (name.empty()) {
         return "the user name is empty";
     }
-    if (name.size() > 64) {
+    if (name.size() > kMaxIdentifierBytes) {
         return "the user name is longer than 64 bytes";
     }
     if (trim_spaces(name) != name) {

@@ -2,11 +2,15 @@
 // stored as digits only, so "010-1234-5678" and "01012345678" name the same account.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace obrix::accounts {
+
+// The longest user name; telephone numbers are shorter still, so nothing longer names anyone.
+inline constexpr std::size_t kMaxIdentifierBytes = 64;
 
 std::string_view trim_spaces(std::string_view text);
 

@@ -41,26 +41,33 @@ LoginService::LoginService(AccountStore& store, PasswordVerifier& verifier,
 
 LoginResult LoginService::login(std::string_view identifier, std::string_view password,
                                 std::string_view client_address) {
-    const std::optional<Account> account = store_.find_by_identifier(identifier);
-    const std::string key = throttle_key(account, identifier);
     LoginResult result;
-    result.account_id = account ? std::optional(account->id) : std::nullopt;
-
-    if (const auto wait = throttle_.blocked(key, client_address, clock_())) {
-        result.status = LoginStatus::Throttled;
-        result.retry_after = *wait;
+    // No stored name or number is this long: refused before anything is looked up or counted.
+    if (trim_spaces(identifier).size() > kMaxIdentifierBytes) {
         return result;
     }
+    const std::optional<Account> account = store_.find_by_identifier(identifier);
+    const std::string key = throttle_key(account, identifier);
+    result.account_id = account ? std::optional(account->id) : std::nullopt;
+
+    const LoginThrottle::Attempt attempt = throttle_.begin(key, client_address);
+    if (attempt.refused_by != ThrottleBlock::None) {
+        result.status = LoginStatus::Throttled;
+        result.refused_by = attempt.refused_by;
+        result.retry_after = attempt.retry_after;
+        return result;
+    }
+    result.delay = attempt.delay;
 
     const bool password_ok =
         verifier_.verify(account ? std::optional(account->password_hash) : std::nullopt, password);
-    const SystemTime now = clock_();
     if (!password_ok) {
-        throttle_.record_failure(key, client_address, now);
+        result.block_started = throttle_.failed(attempt);
         result.status = LoginStatus::BadCredentials;
         return result;
     }
-    throttle_.record_success(key);
+    throttle_.succeeded(attempt);
+    const SystemTime now = clock_();
     if (!account->usable_at(unix_seconds(now))) {
         result.status = LoginStatus::Inactive;
         return result;

@@ -20,13 +20,17 @@ enum class LoginStatus {
     Success,
     BadCredentials,  // unknown identifier or wrong password: the same answer for both
     Inactive,        // right password, but the account is disabled or expired
-    Throttled,       // too many failures for this account or from this address
+    Throttled,       // too many failures for this account from this address, or from it
 };
 
 struct LoginResult {
     LoginStatus status = LoginStatus::BadCredentials;
-    std::string token;                       // on success
-    std::chrono::seconds retry_after{0};     // when throttled
+    std::string token;                               // on success
+    std::chrono::seconds retry_after{0};             // when throttled
+    ThrottleBlock refused_by = ThrottleBlock::None;  // when throttled
+    // How long to hold the answer back: the account is under attack from elsewhere.
+    std::chrono::milliseconds delay{0};
+    LoginThrottle::Started block_started;    // blocks this failure started, to log once
     std::optional<std::int64_t> account_id;  // for the log, when known
 };
 
@@ -39,6 +43,8 @@ public:
 
     LoginResult login(std::string_view identifier, std::string_view password,
                       std::string_view client_address);
+
+    const ThrottlePolicy& throttle_policy() const { return throttle_.policy(); }
 
 private:
     AccountStore& store_;

@@ -6,14 +6,19 @@
 #include <ostream>
 #include <sstream>
 
-#include "accounts/account_store.hpp"
+#include <unistd.h>
+
 #include "accounts/login_service.hpp"
+#include "accounts/memory_throttle_store.hpp"
 #include "accounts/token_secret.hpp"
 #include "baccarat/shuffle_random.hpp"
 #include "cli/access_key_file.hpp"
+#include "cli/account_database.hpp"
 #include "http/endpoints.hpp"
 #include "http/http_server.hpp"
 #include "http/log.hpp"
+#include "postgres/shared_table.hpp"
+#include "postgres/throttle_store.hpp"
 #include "table/live_table.hpp"
 
 namespace obrix::cli {
@@ -61,6 +66,34 @@ std::string access_key(const ServeOptions& options) {
     return std::move(loaded.key);
 }
 
+// Who this instance is, written beside the snapshots it deals: host name and process id.
+std::string instance_name() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return std::string(host) + " pid " + std::to_string(::getpid());
+}
+
+// The table dealt here, or, in shared mode, the one table all instances serve.
+std::unique_ptr<table::SnapshotSource> snapshot_source(const ServeOptions& options, bool shared,
+                                                       table::SnapshotBoard& board) {
+    const table::TableTiming timing{.hand_interval = options.hand_interval,
+                                    .shoe_break = options.shoe_break,
+                                    .start_hands = options.start_hands};
+    auto random = [seed = options.seed] {
+        return seed ? baccarat::ShuffleRandom::from_seed(*seed)
+                    : baccarat::ShuffleRandom::unpredictable();
+    };
+    if (!shared) {
+        return std::make_unique<table::LiveTable>(table::TableProgram(random(), timing), board);
+    }
+    return std::make_unique<postgres::SharedTable>(
+        postgres::SharedTableSettings{
+            .conninfo = options.database, .timing = timing, .instance = instance_name()},
+        random, board, [](bool warning, const std::string& line) {
+            warning ? http::log_warning(line) : http::log_info(line);
+        });
+}
+
 }  // namespace
 
 int run_serve(const ServeOptions& options, std::ostream& out) {
@@ -72,9 +105,23 @@ int run_serve(const ServeOptions& options, std::ostream& out) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     raise_open_file_limit();
 
-    accounts::AccountStore store(options.database);
-    http::log_info("accounts: " + options.database.string());
-    accounts::TokenSigner signer(token_secret(options), options.token_lifetime);
+    const AccountDatabase accounts_db = open_account_database(options.database);
+    accounts::AccountStore& store = *accounts_db.store;
+    http::log_info("accounts: " + accounts_db.description +
+                   (accounts_db.shared ? " (shared mode: the table follows the database)" : ""));
+    std::vector<unsigned char> secret = token_secret(options);
+    // In shared mode the throttle counts in the database, so that guesses spread over the
+    // instances count as if they hit one; its hash key comes from the shared token secret.
+    std::shared_ptr<accounts::MemoryThrottleStore> memory_throttle;
+    std::shared_ptr<accounts::ThrottleStore> throttle_store;
+    if (accounts_db.shared) {
+        throttle_store = std::make_shared<postgres::PostgresThrottleStore>(
+            std::make_shared<postgres::SharedConnection>(options.database));
+    } else {
+        throttle_store = memory_throttle = std::make_shared<accounts::MemoryThrottleStore>();
+    }
+    accounts::LoginThrottle throttle(throttle_store, accounts::throttle_secret_from(secret));
+    accounts::TokenSigner signer(std::move(secret), options.token_lifetime);
     const std::string key_text = access_key(options);
     const http::AccessKey key(key_text);
     if (key_text == kDemoAccessKey) {
@@ -83,30 +130,22 @@ int run_serve(const ServeOptions& options, std::ostream& out) {
             "local demo");
     }
     accounts::PasswordVerifier verifier;
-    accounts::LoginThrottle throttle;
     accounts::LoginService logins(store, verifier, signer, throttle,
                                   [] { return std::chrono::system_clock::now(); });
     const http::TelegramIdHandler telegram(options.telegram_id);
 
     table::SnapshotBoard board;
-    auto random = options.seed ? baccarat::ShuffleRandom::from_seed(*options.seed)
-                               : baccarat::ShuffleRandom::unpredictable();
-    table::LiveTable live_table(
-        table::TableProgram(std::move(random),
-                            table::TableTiming{.hand_interval = options.hand_interval,
-                                               .shoe_break = options.shoe_break,
-                                               .start_hands = options.start_hands}),
-        board);
+    const auto table = snapshot_source(options, accounts_db.shared, board);
 
     std::vector<http::ListenerSpec> listeners;
     listeners.push_back({"login", options.login_listen.host, options.login_listen.port,
-                         http::login_router(logins, telegram)});
+                         http::login_router(logins, telegram), options.trusted_proxies});
     listeners.push_back({"data", options.data_listen.host, options.data_listen.port,
-                         http::data_router(board, key)});
+                         http::data_router(board, key), options.trusted_proxies});
     http::HttpServer server(std::move(listeners), http::ServerLimits{},
                             http::ServerThreads{.io = options.threads, .blocking = 2});
 
-    live_table.start();
+    table->start();
     server.start();
     const std::string listening = "listening: login " +
                                   url(options.login_listen.host, server.port(0)) + ", data " +
@@ -117,10 +156,24 @@ int run_serve(const ServeOptions& options, std::ostream& out) {
         << ", shoe break " << seconds_text(options.shoe_break) << ")" << std::endl;
 
     int signal = 0;
-    sigwait(&stop_signals, &signal);
+    const timespec prune_every{.tv_sec = 60, .tv_nsec = 0};
+    std::uint64_t evicted = 0;
+    while ((signal = sigtimedwait(&stop_signals, nullptr, &prune_every)) < 0) {
+        try {
+            throttle_store->prune();
+        } catch (const std::exception& error) {
+            http::log_warning(std::string("sign-in throttle: cannot prune: ") + error.what());
+        }
+        if (memory_throttle && memory_throttle->evicted() != evicted) {
+            evicted = memory_throttle->evicted();
+            http::log_warning("sign-in throttle full: " + std::to_string(evicted) +
+                              " counters forgotten early so far to stay within " +
+                              std::to_string(memory_throttle->capacity()));
+        }
+    }
     http::log_info(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
     server.stop();
-    live_table.stop();
+    table->stop();
     out << "obrix-server: stopped" << std::endl;
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "accounts/identifier.hpp"
 #include "cli/access_key_file.hpp"
 #include "cli/data_paths.hpp"
+#include "postgres/connection.hpp"
 
 namespace obrix::cli {
 namespace {
@@ -23,6 +24,7 @@ constexpr std::array kServeFlags = {
     FlagSpec{"start-hands", true, "OBRIX_START_HANDS"},
     FlagSpec{"seed", true, "OBRIX_SEED"},
     FlagSpec{"threads", true, "OBRIX_THREADS"},
+    FlagSpec{"trusted-proxy", true, "OBRIX_TRUSTED_PROXY"},
     FlagSpec{"help", false, ""},
 };
 
@@ -75,16 +77,20 @@ ServeOptions parse_serve_options(std::span<const std::string> args, const Enviro
         options.data_listen = parse_listen_address(*value, "--data-listen");
     }
     const auto db = flags.setting("db", env);
-    options.database = db ? std::filesystem::path(*db) : default_database(env);
+    options.database = db ? *db : default_database(env).string();
+    const bool shared = postgres::is_postgres_uri(options.database);
 
     read_access_key(flags, env, options);
 
     options.token_secret = env("OBRIX_TOKEN_SECRET");
     const auto secret_file = flags.setting("token-secret-file", env);
     if (!options.token_secret) {
-        // Beside the database by default, so one folder holds all the server's state.
-        options.token_secret_file = secret_file ? std::filesystem::path(*secret_file)
-                                                : options.database.parent_path() / "token.secret";
+        // Beside the database by default, so one folder holds all the server's state; with a
+        // shared database, in the data folder (every instance needs the same secret).
+        options.token_secret_file =
+            secret_file ? std::filesystem::path(*secret_file)
+            : shared    ? default_data_folder(env) / "token.secret"
+                        : std::filesystem::path(options.database).parent_path() / "token.secret";
     }
     if (const auto value = flags.setting("token-ttl", env)) {
         options.token_lifetime =
@@ -111,6 +117,13 @@ ServeOptions parse_serve_options(std::span<const std::string> args, const Enviro
     if (const auto value = flags.setting("threads", env)) {
         options.threads = static_cast<int>(parse_unsigned(*value, "--threads", 1, 64));
     }
+    if (const auto value = flags.setting("trusted-proxy", env)) {
+        try {
+            options.trusted_proxies = http::TrustedProxies::parse(*value);
+        } catch (const std::invalid_argument& error) {
+            throw UsageError(std::string("--trusted-proxy: ") + error.what());
+        }
+    }
     return options;
 }
 
@@ -122,7 +135,7 @@ Every option may also come from the environment variable named after it.
 
   --login-listen HOST:PORT   login listener            OBRIX_LOGIN_LISTEN   127.0.0.1:8080
   --data-listen HOST:PORT    data listener             OBRIX_DATA_LISTEN    127.0.0.1:8081
-  --db FILE                  account database          OBRIX_DB             $XDG_DATA_HOME/obrix-server/accounts.db
+  --db FILE|URI              account database          OBRIX_DB             $XDG_DATA_HOME/obrix-server/accounts.db
   --api-key-file FILE        data access key, in a file  OBRIX_API_KEY_FILE
                              (made with a random key on first start if missing)
   --api-key KEY              data access key (visible to ps; prefer the file)  OBRIX_API_KEY
@@ -137,6 +150,13 @@ Every option may also come from the environment variable named after it.
   --start-hands N            hands already dealt when the table opens  OBRIX_START_HANDS  1
   --seed N                   reproducible shuffles     OBRIX_SEED           (unpredictable)
   --threads N                HTTP threads              OBRIX_THREADS        2
+  --trusted-proxy LIST       reverse proxies whose X-Forwarded-For names the client,
+                             addresses or networks, e.g. 127.0.0.1,10.0.0.0/8
+                                                       OBRIX_TRUSTED_PROXY  (none)
+
+With --db postgresql://HOST/DATABASE several instances share the accounts and one table: the
+instance holding the database's lock deals, the others serve what it publishes. Keep the
+password out of the URI (~/.pgpass or PGPASSWORD) and give every instance the same token secret.
 )";
 }
 

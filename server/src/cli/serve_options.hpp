@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/flags.hpp"
+#include "http/trusted_proxies.hpp"
 
 namespace obrix::cli {
 
@@ -20,7 +21,10 @@ inline constexpr std::string_view kDefaultTelegramId = "obrix_support";
 struct ServeOptions {
     ListenAddress login_listen{"127.0.0.1", 8080};
     ListenAddress data_listen{"127.0.0.1", 8081};
-    std::filesystem::path database;
+    // A SQLite file, or a postgresql:// URI for several instances sharing one database.
+    std::string database;
+    // Reverse proxies whose X-Forwarded-For names the client.
+    http::TrustedProxies trusted_proxies;
 
     std::string access_key;                 // given as a setting, or else
     std::filesystem::path access_key_file;  // read, or made, when the server starts

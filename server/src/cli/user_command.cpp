@@ -9,6 +9,7 @@
 #include "accounts/account_store.hpp"
 #include "accounts/identifier.hpp"
 #include "accounts/password_hasher.hpp"
+#include "cli/account_database.hpp"
 #include "cli/data_paths.hpp"
 #include "cli/dates.hpp"
 #include "cli/password_prompt.hpp"
@@ -109,13 +110,15 @@ int run_user(std::span<const std::string> args, const Environment& env, std::ist
     }
     const std::string& action = positional[0];
     const auto db = flags.setting("db", env);
-    const std::filesystem::path file = db ? std::filesystem::path(*db) : default_database(env);
+    const std::string database = db ? *db : default_database(env).string();
+    // Opened only once the command line is known good, so a usage mistake touches nothing.
+    auto open_store = [&database] { return open_account_database(database).store; };
 
     if (action == "list") {
         one_name(positional, 1, "list");
-        accounts::AccountStore store(file);
+        const auto store = open_store();
         const std::int64_t now = now_seconds();
-        const auto accounts = store.list();
+        const auto accounts = store->list();
         out << padded("NAME", 24) << padded("PHONE", 17) << padded("STATE", 10)
             << padded("EXPIRES", 22) << "CREATED\n";
         for (const auto& account : accounts) {
@@ -136,8 +139,8 @@ int run_user(std::span<const std::string> args, const Environment& env, std::ist
         const auto phone = checked_phone(flags, env);
         const auto expires =
             flags.has("expires") ? parse_expiry(*flags.setting("expires", env)) : std::nullopt;
-        accounts::AccountStore store(file);
-        if (store.find_by_username(name) || (phone && store.find_by_identifier(*phone))) {
+        const auto store = open_store();
+        if (store->find_by_username(name) || (phone && store->find_by_identifier(*phone))) {
             err << "obrix-server: an account with this name or telephone number exists\n";
             return kExitNoSuchAccountOrTaken;
         }
@@ -145,7 +148,7 @@ int run_user(std::span<const std::string> args, const Environment& env, std::ist
         std::string hash = accounts::hash_password(password);
         wipe(password);
         try {
-            store.add(accounts::NewAccount{name, phone, hash, expires}, now_seconds());
+            store->add(accounts::NewAccount{name, phone, hash, expires}, now_seconds());
         } catch (const accounts::AccountExists&) {
             err << "obrix-server: an account with this name or telephone number exists\n";
             return kExitNoSuchAccountOrTaken;
@@ -156,8 +159,8 @@ int run_user(std::span<const std::string> args, const Environment& env, std::ist
 
     if (action == "show") {
         const std::string& name = one_name(positional, 2, "show NAME");
-        accounts::AccountStore store(file);
-        const auto account = store.find_by_identifier(name);
+        const auto store = open_store();
+        const auto account = store->find_by_identifier(name);
         if (!account) {
             return missing(name, err);
         }
@@ -167,14 +170,14 @@ int run_user(std::span<const std::string> args, const Environment& env, std::ist
 
     if (action == "passwd") {
         const std::string& name = one_name(positional, 2, "passwd NAME [--password-stdin]");
-        accounts::AccountStore store(file);
-        if (!store.find_by_username(name)) {
+        const auto store = open_store();
+        if (!store->find_by_username(name)) {
             return missing(name, err);
         }
         std::string password = new_password(flags, in, err);
         const std::string hash = accounts::hash_password(password);
         wipe(password);
-        if (!store.set_password_hash(name, hash, now_seconds())) {
+        if (!store->set_password_hash(name, hash, now_seconds())) {
             return missing(name, err);
         }
         out << "password of " << name << " changed\n";
@@ -183,8 +186,8 @@ int run_user(std::span<const std::string> args, const Environment& env, std::ist
 
     if (action == "disable" || action == "enable") {
         const std::string& name = one_name(positional, 2, "disable|enable NAME");
-        accounts::AccountStore store(file);
-        if (!store.set_disabled(name, action == "disable", now_seconds())) {
+        const auto store = open_store();
+        if (!store->set_disabled(name, action == "disable", now_seconds())) {
             return missing(name, err);
         }
         out << name << (action == "disable" ? " disabled\n" : " enabled\n");
@@ -197,8 +200,8 @@ int run_user(std::span<const std::string> args, const Environment& env, std::ist
         }
         const std::string& name = positional[1];
         const auto expires = parse_expiry(positional[2]);
-        accounts::AccountStore store(file);
-        if (!store.set_expiry(name, expires, now_seconds())) {
+        const auto store = open_store();
+        if (!store->set_expiry(name, expires, now_seconds())) {
             return missing(name, err);
         }
         out << name << " "
@@ -227,6 +230,8 @@ std::string user_usage() {
 
 --db FILE (or OBRIX_DB) names the database; the default is
 $XDG_DATA_HOME/obrix-server/accounts.db (~/.local/share/obrix-server/accounts.db).
+A postgresql://HOST/DATABASE URI names the PostgreSQL database shared by several instances
+(a password is best kept in ~/.pgpass or PGPASSWORD, not in the URI).
 Exit status: 0 done, 1 no such account (or, for add, the name or number is taken), 2 wrong usage.
 )";
 }

@@ -43,6 +43,18 @@ std::optional<Reply> reply_for_read_error(const beast::error_code& ec) {
     return std::nullopt;
 }
 
+std::string forwarded_for(const RequestMessage& message) {
+    std::string joined;
+    const auto [first, last] = message.equal_range("X-Forwarded-For");
+    for (auto field = first; field != last; ++field) {
+        if (!joined.empty()) {
+            joined += ',';
+        }
+        joined.append(field->value().data(), field->value().size());
+    }
+    return joined;
+}
+
 Request request_from_message(const RequestMessage& message, std::string_view client_address) {
     const std::string_view target(message.target().data(), message.target().size());
     const auto api_key = message.find("X-API-Key");

@@ -9,6 +9,7 @@
 #include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "http/reply.hpp"
@@ -28,6 +29,9 @@ void apply_limits(RequestParser& parser, const ServerLimits& limits);
 // Read errors that deserve an answer before the connection closes (400, 413, 431); none for
 // those that only close it (the peer went away, a time-out, a message cut short).
 std::optional<Reply> reply_for_read_error(const boost::beast::error_code& ec);
+
+// Every X-Forwarded-For header of `message`, joined with commas in the order they came.
+std::string forwarded_for(const RequestMessage& message);
 
 // A view of `message`: valid while the message and `client_address` live.
 Request request_from_message(const RequestMessage& message, std::string_view client_address);

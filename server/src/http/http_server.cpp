@@ -12,6 +12,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -36,6 +37,15 @@ using tcp = net::ip::tcp;
 
 constexpr auto kTuple = net::as_tuple(net::use_awaitable);
 
+// A pause that holds no thread: the connection's loop serves others meanwhile.
+net::awaitable<void> wait_for(std::chrono::milliseconds delay) {
+    if (delay.count() <= 0) {
+        co_return;
+    }
+    net::steady_timer timer(co_await net::this_coro::executor, delay);
+    co_await timer.async_wait(kTuple);
+}
+
 }  // namespace
 
 struct HttpServer::Impl {
@@ -56,7 +66,7 @@ struct HttpServer::Impl {
     void start_connection(tcp::socket socket, const ListenerSpec& spec);
 
     net::awaitable<void> accept_loop(tcp::acceptor& acceptor, const ListenerSpec& spec);
-    net::awaitable<void> serve(beast::tcp_stream stream, const Router& router);
+    net::awaitable<void> serve(beast::tcp_stream stream, const ListenerSpec& spec);
     net::awaitable<Reply> answer(const Router& router, const Request& request);
     net::awaitable<void> send(beast::tcp_stream& stream, const Reply& reply, unsigned version,
                               bool keep_alive, bool to_head = false);
@@ -81,7 +91,7 @@ void HttpServer::Impl::start_connection(tcp::socket socket, const ListenerSpec& 
     beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     auto executor = socket.get_executor();
-    net::co_spawn(executor, serve(beast::tcp_stream(std::move(socket)), spec.router),
+    net::co_spawn(executor, serve(beast::tcp_stream(std::move(socket)), spec),
                   [](std::exception_ptr failure) {
                       if (!failure) {
                           return;
@@ -177,7 +187,8 @@ net::awaitable<void> HttpServer::Impl::drain(beast::tcp_stream& stream) {
     }
 }
 
-net::awaitable<void> HttpServer::Impl::serve(beast::tcp_stream stream, const Router& router) {
+net::awaitable<void> HttpServer::Impl::serve(beast::tcp_stream stream, const ListenerSpec& spec) {
+    const Router& router = spec.router;
     beast::error_code ignored;
     const auto peer = stream.socket().remote_endpoint(ignored);
     const std::string client = ignored ? std::string("unknown") : peer.address().to_string();
@@ -197,8 +208,14 @@ net::awaitable<void> HttpServer::Impl::serve(beast::tcp_stream stream, const Rou
                 break;
             }
             const auto& message = parser.get();
-            const Request request = request_from_message(message, client);
+            const std::string forwarded =
+                spec.trusted_proxies.empty()
+                    ? std::string()
+                    : spec.trusted_proxies.client_address(client, forwarded_for(message));
+            const Request request =
+                request_from_message(message, forwarded.empty() ? client : forwarded);
             const Reply reply = co_await answer(router, request);
+            co_await wait_for(reply.delay);
             const bool keep_alive = message.keep_alive();
             co_await send(stream, reply, message.version(), keep_alive,
                           message.method() == bhttp::verb::head);

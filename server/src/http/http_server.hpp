@@ -9,6 +9,7 @@
 
 #include "http/router.hpp"
 #include "http/server_limits.hpp"
+#include "http/trusted_proxies.hpp"
 
 namespace obrix::http {
 
@@ -17,6 +18,8 @@ struct ListenerSpec {
     std::string address;
     unsigned short port = 0;  // 0: any free port, see HttpServer::port
     Router router;
+    // Reverse proxies whose X-Forwarded-For names the client; nobody's by default.
+    TrustedProxies trusted_proxies;
 };
 
 struct ServerThreads {

@@ -26,6 +26,51 @@ Reply throttled(std::chrono::seconds retry_after) {
     return reply;
 }
 
+Reply answer_for(const accounts::LoginResult& result) {
+    switch (result.status) {
+        case accounts::LoginStatus::Success: {
+            ordered_json answer = ordered_json::object();
+            answer["status"] = "success";
+            answer["token"] = result.token;
+            return json_reply(200, answer.dump());
+        }
+        case accounts::LoginStatus::BadCredentials:
+            return error_reply(401, "invalid_credentials",
+                               "아이디 또는 비밀번호가 올바르지 않습니다.");
+        case accounts::LoginStatus::Inactive:
+            return error_reply(403, "account_inactive", "비활성화되었거나 만료된 계정입니다.");
+        case accounts::LoginStatus::Throttled:
+            return throttled(result.retry_after);
+    }
+    return error_reply(500, "internal_error", "서버 내부 오류가 발생했습니다.");
+}
+
+void log_outcome(const accounts::LoginResult& result, const accounts::ThrottlePolicy& policy,
+                 const std::string& from) {
+    const std::string window = std::to_string(policy.window.count()) + " s";
+    if (result.block_started.pair) {
+        log_warning("sign-in blocked for " + who(result) + from + " for " + window + " after " +
+                    std::to_string(policy.failures_per_pair) + " failures");
+    }
+    if (result.block_started.address) {
+        log_warning("sign-in blocked for every account" + from + " for " + window + " after " +
+                    std::to_string(policy.failures_per_address) + " failures");
+    }
+    switch (result.status) {
+        case accounts::LoginStatus::Success:
+            log_info("sign-in of " + who(result) + from);
+            break;
+        case accounts::LoginStatus::BadCredentials:
+            log_info("sign-in refused, wrong credentials for " + who(result) + from);
+            break;
+        case accounts::LoginStatus::Inactive:
+            log_info("sign-in refused, " + who(result) + " is disabled or expired" + from);
+            break;
+        case accounts::LoginStatus::Throttled:
+            break;  // the block was logged once, when it began
+    }
+}
+
 }  // namespace
 
 Reply handle_login(const Request& request, accounts::LoginService& service) {
@@ -36,28 +81,10 @@ Reply handle_login(const Request& request, accounts::LoginService& service) {
     const auto& [username, password] = std::get<LoginCredentials>(read);
 
     const accounts::LoginResult result = service.login(username, password, request.client_address);
-    const std::string from = " from " + std::string(request.client_address);
-    switch (result.status) {
-        case accounts::LoginStatus::Success: {
-            log_info("sign-in of " + who(result) + from);
-            ordered_json answer = ordered_json::object();
-            answer["status"] = "success";
-            answer["token"] = result.token;
-            return json_reply(200, answer.dump());
-        }
-        case accounts::LoginStatus::BadCredentials:
-            log_info("sign-in refused, wrong credentials for " + who(result) + from);
-            return error_reply(401, "invalid_credentials",
-                               "아이디 또는 비밀번호가 올바르지 않습니다.");
-        case accounts::LoginStatus::Inactive:
-            log_info("sign-in refused, " + who(result) + " is disabled or expired" + from);
-            return error_reply(403, "account_inactive", "비활성화되었거나 만료된 계정입니다.");
-        case accounts::LoginStatus::Throttled:
-            log_warning("sign-in throttled for " + who(result) + from + ", retry in " +
-                        std::to_string(result.retry_after.count()) + " s");
-            return throttled(result.retry_after);
-    }
-    return error_reply(500, "internal_error", "서버 내부 오류가 발생했습니다.");
+    log_outcome(result, service.throttle_policy(), " from " + std::string(request.client_address));
+    Reply reply = answer_for(result);
+    reply.delay = result.delay;
+    return reply;
 }
 
 TelegramIdHandler::TelegramIdHandler(std::string_view telegram_id) {

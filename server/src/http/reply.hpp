@@ -2,6 +2,7 @@
 // library, so each handler is a function that tests can call directly.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ struct Reply {
     // Shared so that a snapshot's body goes out without a copy.
     std::shared_ptr<const std::string> body;
     std::vector<std::pair<std::string, std::string>> headers;  // beyond the standard ones
+    // How long the server waits before sending it, without holding a thread.
+    std::chrono::milliseconds delay{0};
 };
 
 inline constexpr std::string_view kJsonContentType = "application/json; charset=utf-8";

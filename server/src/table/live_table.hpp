@@ -8,20 +8,21 @@
 #include <thread>
 
 #include "table/snapshot.hpp"
+#include "table/snapshot_source.hpp"
 #include "table/table_program.hpp"
 
 namespace obrix::table {
 
-class LiveTable {
+class LiveTable final : public SnapshotSource {
 public:
     LiveTable(TableProgram program, SnapshotBoard& board);
-    ~LiveTable();
+    ~LiveTable() override;
     LiveTable(const LiveTable&) = delete;
     LiveTable& operator=(const LiveTable&) = delete;
 
     // Publishes the first step before returning, so the board is never blank once serving.
-    void start();
-    void stop();
+    void start() override;
+    void stop() override;
 
 private:
     void run(std::stop_token stop, Seconds first_wait);

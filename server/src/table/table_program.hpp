@@ -37,6 +37,10 @@ public:
 
     const ShoeSession* session() const { return session_ ? &*session_ : nullptr; }
 
+    // The shoe the board showed before this program dealt (another instance's): the first
+    // shoe dealt here must not reuse its id.
+    void follows_shoe(std::string shoe_id) { last_shoe_id_ = std::move(shoe_id); }
+
 private:
     void open_shoe();
 

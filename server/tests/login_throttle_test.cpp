@@ -1,0 +1,177 @@
+// The throttle's rules on their own: exact limits when attempts run side by side, the account's
+// delay curve and who escapes it, blocks reported once, and how addresses are grouped.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "accounts/address_group.hpp"
+#include "accounts/login_throttle.hpp"
+#include "accounts/memory_throttle_store.hpp"
+
+namespace obrix::accounts {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LoginThrottleTest : public ::testing::Test {
+protected:
+    std::chrono::steady_clock::time_point now{1h};
+    std::shared_ptr<MemoryThrottleStore> store = std::make_shared<MemoryThrottleStore>(
+        MemoryThrottleStore::kDefaultCapacity, [this] { return now; });
+    LoginThrottle throttle{store, std::vector<unsigned char>(32, 3)};
+
+    // A whole failed attempt; the attempt as begun.
+    LoginThrottle::Attempt fail(std::string_view account, std::string_view address) {
+        const auto attempt = throttle.begin(account, address);
+        if (attempt.refused_by == ThrottleBlock::None) {
+            throttle.failed(attempt);
+        }
+        return attempt;
+    }
+};
+
+TEST_F(LoginThrottleTest, AttemptsSideBySideNeverPassTheLimits) {
+    // Nobody finishes: each admitted attempt is still being checked when the next arrives.
+    const auto admitted = [&](auto account_of) {
+        std::atomic<int> count{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 50; ++i) {
+                    const auto attempt = throttle.begin(account_of(t, i), "192.0.2.1");
+                    count += attempt.refused_by == ThrottleBlock::None ? 1 : 0;
+                }
+            });
+        }
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        return count.load();
+    };
+    EXPECT_EQ(admitted([](int, int) { return std::string("account:1"); }), 5);
+    EXPECT_EQ(admitted([](int t, int i) { return "name:" + std::to_string(t * 100 + i); }), 15)
+        << "the address had 5 of its 20 already";
+}
+
+TEST_F(LoginThrottleTest, AnAccountOnlyEverSlowsDown) {
+    struct Case {
+        int failures_before;
+        std::chrono::milliseconds delay;
+    };
+    const std::vector<Case> cases = {{0, 0ms},    {4, 0ms},    {5, 250ms},   {6, 500ms},
+                                     {7, 1000ms}, {8, 2000ms}, {40, 2000ms}, {400, 2000ms}};
+    for (const Case& c : cases) {
+        store = std::make_shared<MemoryThrottleStore>(MemoryThrottleStore::kDefaultCapacity,
+                                                      [this] { return now; });
+        LoginThrottle fresh(store, std::vector<unsigned char>(32, 3));
+        for (int i = 0; i < c.failures_before; ++i) {
+            // Each from an address of its own, as a distributed attack would.
+            const auto attempt = fresh.begin(
+                "account:1", "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250));
+            ASSERT_EQ(attempt.refused_by, ThrottleBlock::None);
+            fresh.failed(attempt);
+        }
+        const auto next = fresh.begin("account:1", "198.51.100.1");
+        EXPECT_EQ(next.refused_by, ThrottleBlock::None) << c.failures_before << " failures";
+        EXPECT_EQ(next.delay, c.delay) << c.failures_before << " failures";
+    }
+}
+
+TEST_F(LoginThrottleTest, ATrustedAddressIsNotSlowedForThirtyDays) {
+    throttle.succeeded(throttle.begin("account:1", "198.51.100.1"));
+    for (int i = 0; i < 30; ++i) {
+        fail("account:1", "10.1.0." + std::to_string(i));
+    }
+    EXPECT_EQ(throttle.begin("account:1", "198.51.100.2").delay, 2000ms) << "a stranger waits";
+    const auto owner = throttle.begin("account:1", "198.51.100.1");
+    EXPECT_TRUE(owner.trusted_address);
+    EXPECT_EQ(owner.delay, 0ms);
+    throttle.succeeded(owner);
+
+    now += 24h * 30 - 1min;
+    for (int i = 0; i < 30; ++i) {
+        fail("account:1", "10.2.0." + std::to_string(i));
+    }
+    const auto renewed = throttle.begin("account:1", "198.51.100.1");
+    EXPECT_EQ(renewed.delay, 0ms) << "still within thirty days";
+    throttle.succeeded(renewed);
+    now += 2min;
+    EXPECT_EQ(throttle.begin("account:1", "198.51.100.1").delay, 0ms)
+        << "the last success renewed the trust";
+    now += 24h * 30;
+    for (int i = 0; i < 30; ++i) {
+        fail("account:1", "10.3.0." + std::to_string(i));
+    }
+    EXPECT_EQ(throttle.begin("account:1", "198.51.100.1").delay, 2000ms)
+        << "thirty days without a sign-in end the trust";
+}
+
+TEST_F(LoginThrottleTest, ABlockIsReportedOnceByTheFailureThatStartsIt) {
+    int pair_starts = 0;
+    int refusals = 0;
+    for (int i = 0; i < 200; ++i) {
+        const auto attempt = throttle.begin("account:1", "192.0.2.1");
+        if (attempt.refused_by != ThrottleBlock::None) {
+            ++refusals;
+            EXPECT_EQ(attempt.refused_by, ThrottleBlock::Pair);
+            EXPECT_EQ(attempt.retry_after, 900s);
+            continue;
+        }
+        pair_starts += throttle.failed(attempt).pair ? 1 : 0;
+    }
+    EXPECT_EQ(pair_starts, 1);
+    EXPECT_EQ(refusals, 195);
+
+    int address_starts = 0;
+    for (int i = 0; i < 100; ++i) {
+        const auto attempt = throttle.begin("name:" + std::to_string(i), "192.0.2.1");
+        if (attempt.refused_by == ThrottleBlock::None) {
+            address_starts += throttle.failed(attempt).address ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(address_starts, 1);
+}
+
+TEST_F(LoginThrottleTest, ASuccessClearsItsPairAndGivesBackItsAddressCharge) {
+    for (int i = 0; i < 4; ++i) {
+        fail("account:1", "192.0.2.1");
+    }
+    throttle.succeeded(throttle.begin("account:1", "192.0.2.1"));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(fail("account:1", "192.0.2.1").refused_by, ThrottleBlock::None)
+            << "the pair counts from zero again";
+    }
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(fail("name:" + std::to_string(i), "192.0.2.1").refused_by, ThrottleBlock::None);
+    }
+    EXPECT_EQ(throttle.begin("name:x", "192.0.2.1").refused_by, ThrottleBlock::Address)
+        << "20 failures from the address, the successful attempt not among them";
+}
+
+TEST(AddressGroup, OneSubscriberOneGroup) {
+    struct Case {
+        const char* address;
+        const char* group;
+    };
+    const std::vector<Case> cases = {
+        {"192.0.2.7", "192.0.2.7"},
+        {"::ffff:192.0.2.7", "192.0.2.7"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+        {"2001:0DB8:0001:0002:0:0:0:9", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::1", "::/64"},
+        {"unknown", "unknown"},
+        {"", ""},
+        {"1.2.3.4.5", "1.2.3.4.5"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(address_group(c.address), c.group) << c.address;
+    }
+    EXPECT_EQ(address_group(std::string(200, '1')), std::string(200, '1'));
+}
+
+}  // namespace
+}  // namespace obrix::accounts

@@ -1,0 +1,371 @@
+// The shared mode as an operator runs it, on loopback: a PostgreSQL cluster of its own, three
+// obrix-server instances on it and nginx in front with the shipped configuration. Sign-in
+// through the balancer, pollers through it while the dealing instance is killed and while the
+// database restarts, and failed guesses spread over the instances counted as one.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "accounts_test_support.hpp"
+#include "http_test_client.hpp"
+#include "postgres_cluster.hpp"
+#include "process_support.hpp"
+
+namespace obrix {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string kKey = "shared_mode_test_key";
+const std::string kPassword = "demo password 1";
+const std::map<std::string, std::string> kJson = {{"Content-Type", "application/json"}};
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+std::string read_text(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+unsigned short free_port() {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    return acceptor.local_endpoint().port();
+}
+
+std::string login_body(const std::string& user, const std::string& password) {
+    return nlohmann::json{{"username", user}, {"password", password}}.dump();
+}
+
+// One obrix-server serve on free loopback ports.
+struct Instance {
+    std::unique_ptr<testing::ChildProcess> process;
+    unsigned short login_port = 0;
+    unsigned short data_port = 0;
+    pid_t pid = 0;
+};
+
+// nginx with deploy/nginx/obrix.conf, its addresses pointed at the instances.
+class Nginx {
+public:
+    Nginx(const std::filesystem::path& folder, const std::vector<Instance>& instances)
+        : folder_(folder), login_port(free_port()), data_port(free_port()) {
+        std::string site = read_text(OBRIX_NGINX_CONF);
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            const std::string n = std::to_string(i + 1);
+            site = std::regex_replace(site, std::regex("127\\.0\\.0\\.1:" + n + "8080"),
+                                      "127.0.0.1:" + std::to_string(instances[i].login_port));
+            site = std::regex_replace(site, std::regex("127\\.0\\.0\\.1:" + n + "8081"),
+                                      "127.0.0.1:" + std::to_string(instances[i].data_port));
+        }
+        site = std::regex_replace(site, std::regex("listen 8080;"),
+                                  "listen 127.0.0.1:" + std::to_string(login_port) + ";");
+        site = std::regex_replace(site, std::regex("listen 8081;"),
+                                  "listen 127.0.0.1:" + std::to_string(data_port) + ";");
+        std::ofstream(folder_ / "obrix.conf") << site;
+        const std::string dir = folder_.string();
+        std::ofstream(folder_ / "nginx.conf")
+            << "daemon off;\nworker_processes 1;\npid " << dir << "/nginx.pid;\n"
+            << "error_log " << dir << "/error.log warn;\n"
+            << "events { worker_connections 1024; }\n"
+            << "http {\n  access_log off;\n"
+            << "  client_body_temp_path " << dir << "/body;\n"
+            << "  proxy_temp_path " << dir << "/proxy;\n"
+            << "  fastcgi_temp_path " << dir << "/fastcgi;\n"
+            << "  uwsgi_temp_path " << dir << "/uwsgi;\n"
+            << "  scgi_temp_path " << dir << "/scgi;\n"
+            << "  include " << dir << "/obrix.conf;\n}\n";
+        process_ = std::make_unique<testing::ChildProcess>(
+            std::vector<std::string>{"/usr/sbin/nginx", "-p", dir, "-e", dir + "/error.log", "-c",
+                                     dir + "/nginx.conf"},
+            std::vector<std::string>{"PATH=/usr/bin:/bin"});
+        const bool up = eventually(
+            [&] {
+                try {
+                    testing::HttpConnection probe(data_port);
+                    return true;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            },
+            20s);
+        if (!up) {
+            throw std::runtime_error("nginx did not start:\n" + read_text(folder_ / "error.log"));
+        }
+    }
+    ~Nginx() {
+        process_->signal(SIGQUIT);
+        process_->wait();
+    }
+    std::string errors() const { return read_text(folder_ / "error.log"); }
+
+private:
+    std::filesystem::path folder_;
+    std::unique_ptr<testing::ChildProcess> process_;
+
+public:
+    const unsigned short login_port;
+    const unsigned short data_port;
+};
+
+// Clients polling the marks through nginx the way the app does, each on its own keep-alive
+// connection, noting every answer that is not a 200 and the newest board they saw.
+class Pollers {
+public:
+    Pollers(unsigned short port, int count) {
+        for (int i = 0; i < count; ++i) {
+            threads_.emplace_back([this, port] { poll(port); });
+        }
+    }
+    ~Pollers() { stop(); }
+    void stop() {
+        running_ = false;
+        for (auto& thread : threads_) {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    }
+
+    struct Board {
+        std::string shoe;
+        std::size_t hands = 0;
+        bool operator==(const Board&) const = default;
+    };
+    Board newest() const {
+        std::lock_guard lock(mutex_);
+        return newest_;
+    }
+    std::uint64_t answered() const { return answered_; }
+    std::vector<std::string> failures() const {
+        std::lock_guard lock(mutex_);
+        return failures_;
+    }
+
+private:
+    void poll(unsigned short port) {
+        std::unique_ptr<testing::HttpConnection> connection;
+        while (running_) {
+            try {
+                if (!connection) {
+                    connection = std::make_unique<testing::HttpConnection>(port);
+                }
+                const auto answer = connection->send("GET", "/api/svgdata", {{"X-API-Key", kKey}});
+                if (answer.status != 200) {
+                    std::lock_guard lock(mutex_);
+                    failures_.push_back("status " + std::to_string(answer.status) + ": " +
+                                        answer.body);
+                } else {
+                    note(nlohmann::json::parse(answer.body));
+                }
+                if (!answer.keep_alive) {
+                    connection.reset();
+                }
+            } catch (const std::exception& error) {
+                std::lock_guard lock(mutex_);
+                failures_.push_back(std::string("connection: ") + error.what());
+                connection.reset();
+            }
+            ++answered_;
+            std::this_thread::sleep_for(20ms);  // the pace of a poller, not a wait for anything
+        }
+    }
+    void note(const nlohmann::json& marks) {
+        Board board;
+        if (!marks.empty()) {
+            board = {marks.front()["DataX"].get<std::string>(), marks.size()};
+        }
+        std::lock_guard lock(mutex_);
+        newest_ = board;
+    }
+
+    std::atomic<bool> running_{true};
+    std::atomic<std::uint64_t> answered_{0};
+    mutable std::mutex mutex_;
+    Board newest_;
+    std::vector<std::string> failures_;
+    std::vector<std::thread> threads_;
+};
+
+class SharedModeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        database = cluster.create_database();
+        for (int i = 0; i < 3; ++i) {
+            instances.push_back(start_instance());
+        }
+        nginx = std::make_unique<Nginx>(folder.path(), instances);
+    }
+
+    std::vector<std::string> env() const {
+        return {"HOME=" + folder.path().string(), "PATH=/usr/bin:/bin",
+                "OBRIX_TOKEN_SECRET=one secret for every instance, 32 bytes or more"};
+    }
+
+    testing::Finished user(std::vector<std::string> args, const std::string& input = "") {
+        args.insert(args.begin(), {OBRIX_SERVER_EXE, "user"});
+        args.insert(args.end(), {"--db", database});
+        return testing::run(args, input, env());
+    }
+
+    Instance start_instance() {
+        Instance instance;
+        instance.process = std::make_unique<testing::ChildProcess>(
+            std::vector<std::string>{OBRIX_SERVER_EXE, "serve", "--db", database, "--login-listen",
+                                     "127.0.0.1:0", "--data-listen", "127.0.0.1:0", "--api-key",
+                                     kKey, "--hand-interval", "0.3", "--shoe-break", "1",
+                                     "--start-hands", "5", "--trusted-proxy", "127.0.0.1"},
+            env());
+        const std::string line = instance.process->read_line();
+        std::smatch ports;
+        if (!std::regex_search(line, ports,
+                               std::regex(R"(login http://127\.0\.0\.1:(\d+), data )"
+                                          R"(http://127\.0\.0\.1:(\d+))"))) {
+            throw std::runtime_error("an instance did not start: " + line +
+                                     instance.process->wait().err);
+        }
+        instance.login_port = static_cast<unsigned short>(std::stoi(ports[1]));
+        instance.data_port = static_cast<unsigned short>(std::stoi(ports[2]));
+        instance.pid = instance.process->pid();
+        return instance;
+    }
+
+    // The instance that wrote the newest snapshot, by the process id it signs it with.
+    std::optional<std::size_t> dealer() const {
+        PGconn* connection = PQconnectdb(database.c_str());
+        PGresult* result = PQexec(connection, "SELECT dealer FROM table_snapshot");
+        std::optional<std::size_t> found;
+        if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1) {
+            const std::string dealer = PQgetvalue(result, 0, 0);
+            for (std::size_t i = 0; i < instances.size(); ++i) {
+                if (dealer.ends_with(" pid " + std::to_string(instances[i].pid))) {
+                    found = i;
+                }
+            }
+        }
+        PQclear(result);
+        PQfinish(connection);
+        return found;
+    }
+
+    unsigned sign_in(const std::string& password, const std::string& from = {}) {
+        testing::HttpConnection login(nginx->login_port, from);
+        return login.send("POST", "/api/login", kJson, login_body("demo", password)).status;
+    }
+
+    testing::PostgresCluster cluster;
+    testing::TemporaryFolder folder;
+    std::string database;
+    std::vector<Instance> instances;
+    std::unique_ptr<Nginx> nginx;
+};
+
+TEST_F(SharedModeTest, ThreeInstancesBehindNginx) {
+    // An account added through one instance's command signs in through the balancer, on
+    // whichever instance nginx picks.
+    ASSERT_EQ(user({"add", "demo", "--password-stdin"}, kPassword + "\n").status, 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(sign_in(kPassword), 200u);
+    }
+
+    // Guesses from one client, which nginx spreads over the three instances, are counted as
+    // if they hit one: five failures block that client for this account, though no instance
+    // saw more than two. The owner, from another address, still signs in: the instances see
+    // each client's own address, forwarded by nginx.
+    const std::string attacker = "127.0.0.7";
+    for (int guess = 1; guess <= 5; ++guess) {
+        EXPECT_EQ(sign_in("wrong guess " + std::to_string(guess), attacker), 401u) << guess;
+    }
+    for (int more = 0; more < 3; ++more) {
+        EXPECT_EQ(sign_in(kPassword, attacker), 429u) << "blocked on every instance";
+    }
+    EXPECT_EQ(sign_in(kPassword, "127.0.0.8"), 200u) << "the owner is not locked out";
+
+    Pollers pollers(nginx->data_port, 4);
+    ASSERT_TRUE(eventually([&] { return pollers.newest().hands >= 8; }, 10s))
+        << "pollers see hands advance";
+
+    // Kill the dealer outright: no goodbye, its session dies with it.
+    const auto first_dealer = dealer();
+    ASSERT_TRUE(first_dealer.has_value());
+    const Pollers::Board before = pollers.newest();
+    const auto killed_at = Clock::now();
+    instances[*first_dealer].process->signal(SIGKILL);
+    std::optional<std::size_t> second_dealer;
+    ASSERT_TRUE(eventually(
+        [&] {
+            second_dealer = dealer();
+            return second_dealer && *second_dealer != *first_dealer;
+        },
+        10s))
+        << "a new dealer within 10 s";
+    const auto new_dealer_after = Clock::now() - killed_at;
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto now = pollers.newest();
+            return !now.shoe.empty() && now.shoe != before.shoe && now.hands >= 2;
+        },
+        10s))
+        << "hands advance again within 10 s, in a new shoe";
+    const auto hands_again_after = Clock::now() - killed_at;
+    std::cout << "fail-over: a new dealer after "
+              << std::chrono::duration<double>(new_dealer_after).count()
+              << " s, its hands reached the pollers after "
+              << std::chrono::duration<double>(hands_again_after).count() << " s, "
+              << pollers.answered() << " polls answered so far" << std::endl;
+    EXPECT_TRUE(pollers.failures().empty())
+        << pollers.failures().size() << " failed polls, the first: " << pollers.failures()[0];
+
+    // The database restarts under the instances: polls are answered from memory meanwhile,
+    // then the instances reconnect, one deals again and sign-in works again.
+    cluster.stop();
+    const Pollers::Board during = pollers.newest();
+    cluster.start();
+    const auto restarted_at = Clock::now();
+    EXPECT_TRUE(eventually([&] { return !(pollers.newest() == during); }, 10s))
+        << "hands advance after the restart";
+    EXPECT_TRUE(eventually([&] { return sign_in(kPassword) == 200u; }, 10s));
+    std::cout << "database restart: hands again after "
+              << std::chrono::duration<double>(Clock::now() - restarted_at).count() << " s"
+              << std::endl;
+    pollers.stop();
+    EXPECT_TRUE(pollers.failures().empty())
+        << pollers.failures().size() << " failed polls, the first: " << pollers.failures()[0];
+    EXPECT_GT(pollers.answered(), 100u);
+    EXPECT_EQ(nginx->errors().find("[alert]"), std::string::npos) << nginx->errors();
+
+    // The survivors stop cleanly on SIGTERM, giving up the lead on the way.
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        if (i == *first_dealer) {
+            continue;
+        }
+        instances[i].process->signal(SIGTERM);
+        const testing::Finished finished = instances[i].process->wait();
+        EXPECT_EQ(finished.status, 0) << finished.err;
+        EXPECT_NE(finished.out.find("obrix-server: stopped"), std::string::npos);
+        EXPECT_EQ(finished.err.find(database), std::string::npos) << "the URI stays out of the log";
+    }
+}
+
+}  // namespace
+}  // namespace obrix
