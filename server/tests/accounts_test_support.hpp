@@ -1,11 +1,16 @@
-// A private temporary folder per test, removed afterwards, for real SQLite and secret files.
+// A private temporary folder per test, removed afterwards, for real SQLite and secret files,
+// and a way to start several loaders at the same moment, as instances starting together do.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace obrix::testing {
 
@@ -31,5 +36,37 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Runs `load` on `count` threads released at the same moment; returns what each returned and
+// rethrows the first failure.
+template <typename Load>
+auto run_together(int count, Load load) {
+    std::vector<decltype(load())> results(count);
+    std::vector<std::exception_ptr> failures(count);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            while (!go.load()) {
+                std::this_thread::yield();
+            }
+            try {
+                results[i] = load();
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        });
+    }
+    go = true;
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    return results;
+}
 
 }  // namespace obrix::testing

@@ -4,6 +4,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -109,6 +110,20 @@ TEST(TokenSecretFile, CreatedPrivateOnceThenReadBack) {
 
     ::chmod(file.c_str(), 0644);
     EXPECT_THROW(load_or_create_secret_file(file), std::runtime_error) << "readable by others";
+}
+
+TEST(TokenSecretFile, InstancesStartingTogetherShareOneSecret) {
+    for (int round = 0; round < 20; ++round) {
+        obrix::testing::TemporaryFolder folder;
+        const auto file = folder / "state/token.secret";
+        const auto loaded =
+            obrix::testing::run_together(8, [&] { return load_or_create_secret_file(file); });
+        EXPECT_EQ(
+            std::count_if(loaded.begin(), loaded.end(), [](auto& one) { return one.created; }), 1);
+        for (const LoadedSecret& one : loaded) {
+            EXPECT_EQ(one.bytes, loaded.front().bytes);
+        }
+    }
 }
 
 TEST(TokenSecretFile, RefusesAShortOrGarbledSecret) {

@@ -43,20 +43,35 @@ bool create_private_file(const std::filesystem::path& file) {
     return false;
 }
 
-void write_new_private_file(const std::filesystem::path& file, std::string_view text) {
+bool write_new_private_file(const std::filesystem::path& file, std::string_view text) {
     create_private_directories(file.parent_path());
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Written whole under a name of its own, then linked to its real name, which fails if the
+    // file is there already: a reader never sees it half-written, and of instances starting
+    // together exactly one makes it.
+    std::filesystem::path temporary = file;
+    temporary += ".new-" + random_hex(8);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        fail("cannot create", file);
+        fail("cannot create", temporary);
     }
     const bool written =
         ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
         ::fsync(fd) == 0;
     ::close(fd);
+    const int linked = written ? ::link(temporary.c_str(), file.c_str()) : -1;
+    const int link_error = errno;
+    std::filesystem::remove(temporary);
     if (!written) {
-        std::filesystem::remove(file);
-        throw std::runtime_error("cannot write " + file.string());
+        throw std::runtime_error("cannot write " + temporary.string());
     }
+    if (linked != 0) {
+        if (link_error == EEXIST) {
+            return false;
+        }
+        errno = link_error;
+        fail("cannot create", file);
+    }
+    return true;
 }
 
 std::string random_hex(std::size_t size) {

@@ -16,9 +16,10 @@ void create_private_directories(const std::filesystem::path& folder);
 bool create_private_file(const std::filesystem::path& file);
 
 // Creates `file` with mode 0600 (and its missing folders with 0700) holding `text`, written
-// through to the disk. Throws if the file exists already or cannot be written whole; a file
-// left half-written is removed.
-void write_new_private_file(const std::filesystem::path& file, std::string_view text);
+// through to the disk before it appears under its name. Returns false, leaving it alone, when
+// the file exists already (another process may have made it a moment ago); throws when it
+// cannot be written.
+bool write_new_private_file(const std::filesystem::path& file, std::string_view text);
 
 // `size` bytes from the system's random source, written as lower-case hexadecimal digits.
 std::string random_hex(std::size_t size);

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -20,13 +21,17 @@ struct WipeOnExit {
     ~WipeOnExit() { sodium_memzero(text.data(), text.size()); }
 };
 
-std::vector<unsigned char> create_secret(const std::filesystem::path& file) {
+// The new secret, or nothing when another process made the file first.
+std::optional<std::vector<unsigned char>> create_secret(const std::filesystem::path& file) {
     std::string hex = random_hex(kMinimumSecretBytes);
     const WipeOnExit wipe{hex};
     std::vector<unsigned char> secret(kMinimumSecretBytes);
     sodium_hex2bin(secret.data(), secret.size(), hex.data(), hex.size(), nullptr, nullptr, nullptr);
     hex += '\n';
-    write_new_private_file(file, hex);
+    if (!write_new_private_file(file, hex)) {
+        sodium_memzero(secret.data(), secret.size());
+        return std::nullopt;
+    }
     return secret;
 }
 
@@ -57,9 +62,10 @@ LoadedSecret load_or_create_secret_file(const std::filesystem::path& file) {
     if (sodium_init() < 0) {
         throw std::runtime_error("libsodium could not be initialised");
     }
-    create_private_directories(file.parent_path());
     if (!std::filesystem::exists(file)) {
-        return LoadedSecret{create_secret(file), true};
+        if (auto made = create_secret(file)) {
+            return LoadedSecret{std::move(*made), true};
+        }
     }
     return LoadedSecret{read_secret(file), false};
 }

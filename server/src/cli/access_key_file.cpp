@@ -26,8 +26,10 @@ LoadedAccessKey load_or_create_access_key_file(const std::filesystem::path& file
     const std::string source = "the file " + file.string();
     if (!std::filesystem::exists(file)) {
         std::string key = accounts::random_hex(32);
-        accounts::write_new_private_file(file, key + '\n');
-        return {std::move(key), true};
+        if (accounts::write_new_private_file(file, key + '\n')) {
+            return {std::move(key), true};
+        }
+        // Another instance made it a moment ago: use its key.
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
