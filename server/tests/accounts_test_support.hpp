@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,26 @@ auto run_together(int count, Load load) {
         }
     }
     return results;
+}
+
+// Loads one missing file from 8 threads at once, 20 times over in fresh folders: exactly one
+// loader makes it, every loader gets the same `content`, and no temporary file is left.
+template <typename Load, typename Content>
+void expect_made_once_and_shared(const std::string& name, Load load, Content content) {
+    for (int round = 0; round < 20; ++round) {
+        TemporaryFolder folder;
+        const std::filesystem::path file = folder.path() / "state" / name;
+        const auto loaded = run_together(8, [&] { return load(file); });
+        int made = 0;
+        for (const auto& one : loaded) {
+            made += one.created ? 1 : 0;
+            EXPECT_EQ(content(one), content(loaded.front()));
+        }
+        EXPECT_EQ(made, 1);
+        const auto files = std::distance(std::filesystem::directory_iterator(file.parent_path()),
+                                         std::filesystem::directory_iterator());
+        EXPECT_EQ(files, 1) << "a temporary file was left behind";
+    }
 }
 
 }  // namespace obrix::testing

@@ -2,7 +2,6 @@
 // dates, and the arithmetic of the backtest report.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -115,20 +114,8 @@ TEST(AccessKeyFile, ReadAsWrittenOrMadePrivateOnFirstStart) {
 
 // Instances started together on one key file must all serve the one key that got made.
 TEST(AccessKeyFile, InstancesStartingTogetherShareOneKey) {
-    for (int round = 0; round < 20; ++round) {
-        obrix::testing::TemporaryFolder folder;
-        const auto file = folder / "state/api.key";
-        const auto loaded =
-            obrix::testing::run_together(8, [&] { return load_or_create_access_key_file(file); });
-        EXPECT_EQ(
-            std::count_if(loaded.begin(), loaded.end(), [](auto& one) { return one.created; }), 1);
-        for (const LoadedAccessKey& one : loaded) {
-            EXPECT_EQ(one.key, loaded.front().key);
-        }
-        const auto files = std::distance(std::filesystem::directory_iterator(folder / "state"),
-                                         std::filesystem::directory_iterator());
-        EXPECT_EQ(files, 1) << "a temporary file was left behind";
-    }
+    obrix::testing::expect_made_once_and_shared("api.key", load_or_create_access_key_file,
+                                                [](const LoadedAccessKey& one) { return one.key; });
 }
 
 TEST(ServeOptions, SharedDatabaseAndTrustedProxies) {

@@ -4,7 +4,6 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -113,17 +112,8 @@ TEST(TokenSecretFile, CreatedPrivateOnceThenReadBack) {
 }
 
 TEST(TokenSecretFile, InstancesStartingTogetherShareOneSecret) {
-    for (int round = 0; round < 20; ++round) {
-        obrix::testing::TemporaryFolder folder;
-        const auto file = folder / "state/token.secret";
-        const auto loaded =
-            obrix::testing::run_together(8, [&] { return load_or_create_secret_file(file); });
-        EXPECT_EQ(
-            std::count_if(loaded.begin(), loaded.end(), [](auto& one) { return one.created; }), 1);
-        for (const LoadedSecret& one : loaded) {
-            EXPECT_EQ(one.bytes, loaded.front().bytes);
-        }
-    }
+    obrix::testing::expect_made_once_and_shared("token.secret", load_or_create_secret_file,
+                                                [](const LoadedSecret& one) { return one.bytes; });
 }
 
 TEST(TokenSecretFile, RefusesAShortOrGarbledSecret) {
