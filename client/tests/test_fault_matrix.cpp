@@ -98,7 +98,16 @@ private slots:
         fixture.serveMarks(final);
         QTRY_COMPARE(provider->results().size(), 45);
         QTRY_COMPARE(fixture.settings().value(ResultCacheKeys::resultCount).toInt(), 45);
-        QTest::qWait(500);  // every answer still under way arrives and is dropped as stale
+        // Every answer still under way arrives and is dropped as stale: each poll ends in one
+        // of these lines, so once there are as many as answers served, none is left.
+        const auto pollsEnded = [&] {
+            return console.startingWith(QStringLiteral("오래된 응답 무시: 폴링 #")).size() +
+                   console.startingWith(QStringLiteral("데이터 변화 없음")).size() +
+                   console.startingWith(QStringLiteral("예측 업데이트 완료: ")).size() +
+                   console.startingWith(kPollFailed).size();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pollsEnded() == fixture.server.requestCount("/api/svgdata"),
+                                 15000);
         provider->dispose();
 
         QVERIFY2(std::is_sorted(sizes.begin(), sizes.end()), qPrintable(QDebug::toString(sizes)));
