@@ -44,7 +44,7 @@ public:
         QTest::mouseClick(login->loginButton(), Qt::LeftButton);
         if (!QTest::qWaitFor([&] { return qobject_cast<DashboardScreen*>(app.navigator().top()); },
                              10'000)) {
-            failSetup(QStringLiteral("the dashboard did not open within 10 s of signing in"));
+            FAIL_SETUP(QStringLiteral("the dashboard did not open within 10 s of signing in"));
         }
         screen = qobject_cast<DashboardScreen*>(app.navigator().top());
         holder = app.gameDataIfCreated();
@@ -54,7 +54,7 @@ public:
                         QStringLiteral("All data cleared: cache and memory initialized"));
                 },
                 10'000)) {
-            failSetup(QStringLiteral("the holder's start-up reset did not end within 10 s"));
+            FAIL_SETUP(QStringLiteral("the holder's start-up reset did not end within 10 s"));
         }
     }
 
@@ -160,8 +160,9 @@ private slots:
                 .arg(historyJson("연승법", 10, true), historyJson("연승법", 11, true));
         d.poll(marksJson(QStringLiteral("shoeA"), QStringLiteral("PPBPBBPTPBB")),
                recordOfA.toUtf8());
-        QCOMPARE(d.screen->strategyPanel()->rows().value(0)->rateLabel()->text(),
-                 QStringLiteral("100%"));
+        const StrategyRow* rowOfA = d.screen->strategyPanel()->rows().value(0);
+        QVERIFY(rowOfA);
+        QCOMPARE(rowOfA->rateLabel()->text(), QStringLiteral("100%"));
         const QString sessionOfA = d.holder->currentGameSessionId();
 
         d.poll("[]");

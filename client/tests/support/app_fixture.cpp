@@ -39,10 +39,10 @@ MyApp& AppFixture::start(std::chrono::milliseconds pollPeriod) {
     app_->show();
     auto* login = qobject_cast<LoginScreen*>(app_->navigator().top());
     if (!login) {
-        failSetup(QStringLiteral("the first screen is not the login screen"));
+        FAIL_SETUP(QStringLiteral("the first screen is not the login screen"));
     }
     if (!QTest::qWaitFor([login] { return login->isApiServiceReady(); }, 10'000)) {
-        failSetup(QStringLiteral("the login screen did not get its server client within 10 s"));
+        FAIL_SETUP(QStringLiteral("the login screen did not get its server client within 10 s"));
     }
     return *app_;
 }

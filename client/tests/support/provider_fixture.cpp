@@ -95,7 +95,7 @@ std::unique_ptr<SvgDataProvider> ProviderFixture::makeReadyProvider(std::chrono:
     ConsoleCapture console;
     auto provider = makeProvider(pollPeriod);
     if (!QTest::qWaitFor([&] { return console.contains(kResetDone); }, 10'000)) {
-        failSetup(QStringLiteral("the holder's start-up reset did not end within 10 s"));
+        FAIL_SETUP(QStringLiteral("the holder's start-up reset did not end within 10 s"));
     }
     return provider;
 }

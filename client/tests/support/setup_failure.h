@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QTest>
-#include <source_location>
 #include <stdexcept>
 
 struct SetupFailure : std::runtime_error {
@@ -14,9 +13,11 @@ struct SetupFailure : std::runtime_error {
 // Qt Test cannot end a test function from inside a helper: the reason is recorded as the
 // test's failure, and the exception then ends the test function (Qt Test reports it and
 // stops the run, so nothing carries on in a broken world).
-[[noreturn]] inline void failSetup(const QString& reason,
-                                   std::source_location where = std::source_location::current()) {
+[[noreturn]] inline void failSetup(const QString& reason, const char* file, int line) {
     const QByteArray text = QByteArrayLiteral("fixture set-up failed: ") + reason.toUtf8();
-    QTest::qFail(text.constData(), where.file_name(), static_cast<int>(where.line()));
+    QTest::qFail(text.constData(), file, line);
     throw SetupFailure(text.toStdString());
 }
+
+// The failure, reported at the line that gave up.
+#define FAIL_SETUP(reason) failSetup((reason), __FILE__, __LINE__)
