@@ -341,7 +341,16 @@ private slots:
         fixture.serveMarks(marksJson(QStringLiteral("h"), QString(40, QLatin1Char('P'))));
         fixture.servePredictions(predictionsJson({kStrategy}));
         QTRY_COMPARE(provider->results().size(), 40);
-        QTRY_COMPARE_WITH_TIMEOUT(provider->predictions().size(), 1, 30000);
+        // Requests still waiting for a connection time out as well, so the one this change made
+        // may not come through. Once every changed poll has ended its prediction step, the next
+        // hand finds the connections free.
+        const auto pollsStillPredicting = [&] {
+            return console.startingWith(QStringLiteral("업데이트된 결과 수: ")).size() -
+                   console.startingWith(QStringLiteral("예측 업데이트 완료: ")).size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(pollsStillPredicting(), 0, 60000);
+        fixture.serveMarks(marksJson(QStringLiteral("h"), QString(41, QLatin1Char('P'))));
+        QTRY_COMPARE(provider->predictions().size(), 1);
         provider->dispose();
 
         QCOMPARE(console.startingWith(kPollFailed), QStringList());
