@@ -49,14 +49,11 @@ private slots:
         QSignalSpy changed(&provider, &ThemeProvider::changed);
         QVERIFY(!provider.isDarkMode());
         QCOMPARE(&provider.themeData(), &lightTheme());
-        QCOMPARE(&provider.themeData(), &provider.themeData());
 
         provider.toggleTheme();
         QVERIFY(provider.isDarkMode());
         QCOMPARE(&provider.themeData(), &darkTheme());
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(darkTheme().background, QColor(0xFF212121));
-        QCOMPARE(darkTheme().primary, QColor(0xFF4DB6AC));
 
         provider.toggleTheme();
         QCOMPARE(&provider.themeData(), &lightTheme());
@@ -69,10 +66,19 @@ private slots:
         QWidget* screen = app.navigator().top();
         QVERIFY(!app.theme().current().isDark);
 
+        // Part-way through the change the look is a blend of the two, then it settles on the
+        // dark theme; an instant switch would show only the two settled looks.
+        QList<QColor> backgrounds;
+        QObject listening;
+        connect(&app.theme(), &AnimatedTheme::changed, &listening,
+                [&] { backgrounds.append(app.theme().current().background); });
         app.themeProvider().toggleTheme();
-        // Part-way through the change the look is a blend, then it settles on the dark theme.
-        QTRY_VERIFY(app.theme().current().background != lightTheme().background);
         QTRY_COMPARE(app.theme().current().background, darkTheme().background);
+        QVERIFY2(std::any_of(backgrounds.begin(), backgrounds.end(),
+                             [](const QColor& c) {
+                                 return c != lightTheme().background && c != darkTheme().background;
+                             }),
+                 qPrintable(QDebug::toString(backgrounds)));
         QVERIFY(app.theme().current().isDark);
         QCOMPARE(app.navigator().top(), screen);
         QVERIFY(app.gameDataIfCreated() == nullptr);

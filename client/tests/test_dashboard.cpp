@@ -5,6 +5,7 @@
 
 #include "app_fixture.h"
 #include "await_task.h"
+#include "console_capture.h"
 #include "models/prediction_history_manager.h"
 #include "platform/keychain_credential_store.h"
 #include "providers/svg_data_provider.h"
@@ -12,6 +13,7 @@
 #include "screens/login_screen.h"
 #include "screens/recommendation_panel.h"
 #include "screens/strategy_panel.h"
+#include "setup_failure.h"
 #include "widgets/charts_section.h"
 #include "widgets/toggle_switch.h"
 
@@ -36,14 +38,24 @@ public:
         auto* login = qobject_cast<LoginScreen*>(app.navigator().top());
         login->idField()->setText(QStringLiteral("user"));
         login->passwordField()->setText(QStringLiteral("secret1"));
+        // The holder is made with the dashboard; its start-up reset reaches the keyring and
+        // would wipe a poll that ended before it, so the tests begin once it has ended.
+        ConsoleCapture console;
         QTest::mouseClick(login->loginButton(), Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return qobject_cast<DashboardScreen*>(app.navigator().top()); }, 5000)) {
-            qWarning("the dashboard did not open");
+        if (!QTest::qWaitFor([&] { return qobject_cast<DashboardScreen*>(app.navigator().top()); },
+                             10'000)) {
+            FAIL_SETUP(QStringLiteral("the dashboard did not open within 10 s of signing in"));
         }
         screen = qobject_cast<DashboardScreen*>(app.navigator().top());
         holder = app.gameDataIfCreated();
-        // The holder's start-up reset.
-        QTest::qWait(100);
+        if (!QTest::qWaitFor(
+                [&] {
+                    return console.contains(
+                        QStringLiteral("All data cleared: cache and memory initialized"));
+                },
+                10'000)) {
+            FAIL_SETUP(QStringLiteral("the holder's start-up reset did not end within 10 s"));
+        }
     }
 
     void poll(const QByteArray& marks, const QByteArray& predictions = QByteArray()) {
@@ -135,6 +147,53 @@ private slots:
         QCOMPARE(d.text("resultCount"), QStringLiteral("25"));
     }
 
+    // The table as it really runs: shoe A, an empty board while the dealer changes shoes, then
+    // shoe B from its first hand. The empty board already emptied the results, so B's first
+    // hand starts a new session without counting as a shoe change: the new-game notice shows
+    // through the break and is gone from B's first hand on.
+    void theNextShoeAfterTheBreakStartsAfresh() {
+        Dashboard d;
+        const QString recordOfA =
+            QStringLiteral(R"({"nextPredictions":[)"
+                           R"({"strategy":"연승법","probabilities":{"Player":0.6,"Banker":0.4}}],)"
+                           R"("history":[%1,%2]})")
+                .arg(historyJson("연승법", 10, true), historyJson("연승법", 11, true));
+        d.poll(marksJson(QStringLiteral("shoeA"), QStringLiteral("PPBPBBPTPBB")),
+               recordOfA.toUtf8());
+        const StrategyRow* rowOfA = d.screen->strategyPanel()->rows().value(0);
+        QVERIFY(rowOfA);
+        QCOMPARE(rowOfA->rateLabel()->text(), QStringLiteral("100%"));
+        const QString sessionOfA = d.holder->currentGameSessionId();
+
+        d.poll("[]");
+        QVERIFY(d.shown("newGameNotice"));
+        QCOMPARE(d.text("statusText"), QStringLiteral("분석 데이터 수집 중 (0/10)"));
+        QVERIFY(d.shown("placeholderTitle"));
+
+        d.poll(marksJson(QStringLiteral("shoeB"), QStringLiteral("B")));
+        QVERIFY(d.holder->currentGameSessionId() != sessionOfA);
+        QCOMPARE(d.text("sessionId"), QStringLiteral("shoeB"));
+        QVERIFY(!d.shown("newGameNotice"));
+        QCOMPARE(d.text("statTotal"), QStringLiteral("1"));
+        QCOMPARE(d.text("statBanker"), QStringLiteral("1 (100%)"));
+        QCOMPARE(d.holder->results().first().dataX, QStringLiteral("shoeB"));
+
+        // Ten hands into B, the rows show B's record only: A's right calls are not counted.
+        const QString recordOfB =
+            QStringLiteral(R"({"nextPredictions":[)"
+                           R"({"strategy":"연승법","probabilities":{"Player":0.6,"Banker":0.4}}],)"
+                           R"("history":[%1]})")
+                .arg(historyJson("연승법", 10, false));
+        d.poll(marksJson(QStringLiteral("shoeB"), QStringLiteral("BPPBBPBPBP")),
+               recordOfB.toUtf8());
+        StrategyRow* row = d.screen->strategyPanel()->rows().value(0);
+        QVERIFY(row);
+        QCOMPARE(row->rateLabel()->text(), QStringLiteral("0%"));
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 12));
+        QCOMPARE(row->markerTooltips(), QStringList{"턴 10: 예측 Banker, 결과 Banker"});
+        QCOMPARE(d.text("statTotal"), QStringLiteral("10"));
+    }
+
     void strategyRowsShowTheSessionRecord() {
         Dashboard d;
         const QByteArray answer =
@@ -186,13 +245,18 @@ private slots:
 
     void theSwitchChangesTheTheme() {
         Dashboard d;
+        // What the user sees in the margin around the blocks: the screen's background.
+        const auto margin = [&] { return d.screen->grab().toImage().pixelColor(2, 2); };
         QCOMPARE(d.text("themeLabel"), QStringLiteral("주간 모드"));
+        QCOMPARE(margin(), lightTheme().background);
         QTest::mouseClick(d.screen->themeSwitch(), Qt::LeftButton);
         QCOMPARE(d.text("themeLabel"), QStringLiteral("야간 모드"));
         QVERIFY(d.fixture.app().themeProvider().isDarkMode());
         QVERIFY(d.screen->themeSwitch()->isChecked());
+        QTRY_COMPARE(margin(), darkTheme().background);
         QTest::mouseClick(d.screen->themeSwitch(), Qt::LeftButton);
         QCOMPARE(d.text("themeLabel"), QStringLiteral("주간 모드"));
+        QTRY_COMPARE(margin(), lightTheme().background);
     }
 
     void resetSignsOutAndKeepsTheShoe() {

@@ -98,7 +98,16 @@ private slots:
         fixture.serveMarks(final);
         QTRY_COMPARE(provider->results().size(), 45);
         QTRY_COMPARE(fixture.settings().value(ResultCacheKeys::resultCount).toInt(), 45);
-        QTest::qWait(500);  // every answer still under way arrives and is dropped as stale
+        // Every answer still under way arrives and is dropped as stale: each poll ends in one
+        // of these lines, so once there are as many as answers served, none is left.
+        const auto pollsEnded = [&] {
+            return console.startingWith(QStringLiteral("오래된 응답 무시: 폴링 #")).size() +
+                   console.startingWith(QStringLiteral("데이터 변화 없음")).size() +
+                   console.startingWith(QStringLiteral("예측 업데이트 완료: ")).size() +
+                   console.startingWith(kPollFailed).size();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pollsEnded() == fixture.server.requestCount("/api/svgdata"),
+                                 15000);
         provider->dispose();
 
         QVERIFY2(std::is_sorted(sizes.begin(), sizes.end()), qPrintable(QDebug::toString(sizes)));
@@ -332,7 +341,16 @@ private slots:
         fixture.serveMarks(marksJson(QStringLiteral("h"), QString(40, QLatin1Char('P'))));
         fixture.servePredictions(predictionsJson({kStrategy}));
         QTRY_COMPARE(provider->results().size(), 40);
-        QTRY_COMPARE_WITH_TIMEOUT(provider->predictions().size(), 1, 30000);
+        // Requests still waiting for a connection time out as well, so the one this change made
+        // may not come through. Once every changed poll has ended its prediction step, the next
+        // hand finds the connections free.
+        const auto pollsStillPredicting = [&] {
+            return console.startingWith(QStringLiteral("업데이트된 결과 수: ")).size() -
+                   console.startingWith(QStringLiteral("예측 업데이트 완료: ")).size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(pollsStillPredicting(), 0, 60000);
+        fixture.serveMarks(marksJson(QStringLiteral("h"), QString(41, QLatin1Char('P'))));
+        QTRY_COMPARE(provider->predictions().size(), 1);
         provider->dispose();
 
         QCOMPARE(console.startingWith(kPollFailed), QStringList());

@@ -38,7 +38,9 @@ private slots:
 
     void opensReadyToType() {
         AppFixture fixture;
-        MyApp& app = fixture.start();
+        // A poll period far shorter than the support id's round trip: a holder made by the login
+        // screen would have polled before the id arrives.
+        MyApp& app = fixture.start(1ms);
         QCOMPARE(app.window().windowTitle(), QStringLiteral("OBRIX 예측기-2025"));
         LoginScreen* login = loginOf(app);
         QVERIFY(login);
@@ -46,10 +48,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&app.window()));
         QTRY_COMPARE(QApplication::focusWidget(), login->idField());
         QVERIFY(login->passwordField()->echoMode() == QLineEdit::Password);
-        // Only the login screen has been shown: nothing polls the data server yet.
-        QTest::qWait(50);
-        QCOMPARE(fixture.server.requestCount("/api/svgdata"), 0);
+        // Only the login screen has been shown: no holder, so nothing polls the data server.
         QVERIFY(app.gameDataIfCreated() == nullptr);
+        QTRY_VERIFY(login->telegramId().has_value());
+        QCOMPARE(fixture.server.requestCount("/api/svgdata"), 0);
     }
 
     void validationRunsOnlyOnSignIn_data() {
@@ -92,17 +94,24 @@ private slots:
         QCOMPARE(login->passwordError()->isVisibleTo(login), !passwordMessage.isEmpty());
         QCOMPARE(login->passwordError()->text(), passwordMessage);
 
+        // A refused form sends nothing: the next request the server sees is that of a valid
+        // form. (Had the refused one gone out, the button would be busy and ignore the press.)
         const bool valid = idMessage.isEmpty() && passwordMessage.isEmpty();
-        if (valid) {
-            QTRY_COMPARE(fixture.server.requestCount("/api/login"), 1);
-            const auto body = nlohmann::json::parse(
-                fixture.server.requestsTo("/api/login").first().body.toStdString());
-            QCOMPARE(QString::fromStdString(body.at("username")), id);
-            QCOMPARE(QString::fromStdString(body.at("password")), password);
-        } else {
-            QTest::qWait(50);
-            QCOMPARE(fixture.server.requestCount("/api/login"), 0);
+        if (!valid) {
+            QVERIFY(!login->isLoading());
+            typeInto(login->idField(), QStringLiteral("valid user"));
+            typeInto(login->passwordField(), QStringLiteral("valid password"));
+            id = login->idField()->text();
+            password = login->passwordField()->text();
+            QTest::mouseClick(login->loginButton(), Qt::LeftButton);
         }
+        QTRY_COMPARE(fixture.server.requestCount("/api/login"), 1);
+        const auto body = nlohmann::json::parse(
+            fixture.server.requestsTo("/api/login").first().body.toStdString());
+        QCOMPARE(QString::fromStdString(body.at("username")), id);
+        QCOMPARE(QString::fromStdString(body.at("password")), password);
+        QTRY_VERIFY(!login->isLoading());
+        QCOMPARE(fixture.server.requestCount("/api/login"), 1);
     }
 
     void theBusyButtonIgnoresPressesAndEnterSubmits() {

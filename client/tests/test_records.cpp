@@ -111,7 +111,6 @@ private slots:
         const Prediction a{QStringLiteral("연승법"), mapOf(R"({"Player":0.5})")};
         const Prediction b{QStringLiteral("퐁당법"), mapOf(R"({"Player":0.5})")};
         QVERIFY(!(a == b));
-        QVERIFY(a == a);
     }
 
     void historyJsonKeepsKeyOrderAndTimestampForm_data() {

@@ -368,16 +368,32 @@ private slots:
         QVERIFY(provider->isAnalysisReady());
     }
 
+    // Overlapping polls may complete out of order; an answer older than the one applied is
+    // dropped, a refusal too: it says nothing about the key that the newer answer accepted.
+    void anAnswerOlderThanTheOneAppliedIsDropped_data() {
+        QTest::addColumn<int>("olderStatus");
+        QTest::newRow("marks") << 200;
+        QTest::newRow("refusal") << 401;
+    }
+
     void anAnswerOlderThanTheOneAppliedIsDropped() {
+        QFETCH(int, olderStatus);
         ProviderFixture fixture;
         auto provider = fixture.makeReadyProvider();
+        KeychainCredentialStore keyring;
+        awaitTask(keyring.write(QStringLiteral("jwt_token"), QStringLiteral("signed-in")));
         int served = 0;
         fixture.server.route("/api/svgdata", [&](const RecordedRequest&) {
-            ScriptedResponse response = ScriptedResponse::json(
-                200, marksJson(QStringLiteral("s"), served == 0 ? QStringLiteral("PPPPP")
-                                                                : QStringLiteral("PPPPPB")));
-            response.delay = served++ == 0 ? 400ms : 0ms;
-            return response;
+            if (served++ == 0) {
+                ScriptedResponse older = ScriptedResponse::json(
+                    olderStatus, olderStatus == 200
+                                     ? marksJson(QStringLiteral("s"), QStringLiteral("PPPPP"))
+                                     : QByteArray(R"({"error":"key"})"));
+                older.delay = 400ms;
+                return older;
+            }
+            return ScriptedResponse::json(200,
+                                          marksJson(QStringLiteral("s"), QStringLiteral("PPPPPB")));
         });
 
         ConsoleCapture console;
@@ -391,6 +407,12 @@ private slots:
         QCOMPARE(provider->lastSvgData().size(), 6);
         QCOMPARE(console.startingWith(QStringLiteral("오래된 응답 무시")),
                  QStringList{"오래된 응답 무시: 폴링 #1 (이미 반영된 폴링 #2)"});
+        QCOMPARE(fixture.navigations, 0);
+        QVERIFY(
+            !console.contains(QStringLiteral("All data cleared: cache and memory initialized")));
+        QCOMPARE(fixture.settings().value(ResultCacheKeys::resultCount).toInt(), 6);
+        QCOMPARE(awaitTask(keyring.read(QStringLiteral("jwt_token"))),
+                 std::optional<QString>(QStringLiteral("signed-in")));
     }
 
     void predictionRequestCarriesExactlyTheTwoHeaders() {
@@ -525,16 +547,41 @@ private slots:
         QVERIFY(!console.contains(QStringLiteral("Max retry attempts reached for cache save")));
     }
 
-    void disposeStopsThePoll() {
+    // Disposed while a poll waits for its answer: the poll under way still runs to its end, and
+    // no further poll starts.
+    void disposeStopsThePollAndLetsTheOneUnderWayEnd() {
         ProviderFixture fixture;
-        auto provider = fixture.makeReadyProvider(30ms);
-        fixture.serveMarks("[]");
-        QTRY_VERIFY(fixture.server.requestCount("/api/svgdata") >= 1);
-        provider->dispose();
-        QTest::qWait(50);
-        const int requests = fixture.server.requestCount("/api/svgdata");
-        QTest::qWait(150);
-        QCOMPARE(fixture.server.requestCount("/api/svgdata"), requests);
+        SvgDataProvider* holder = nullptr;
+        bool disposed = false;
+        fixture.server.route("/api/svgdata", [&](const RecordedRequest&) {
+            if (!disposed && holder) {
+                holder->dispose();
+                disposed = true;
+            }
+            if (!disposed) {
+                return ScriptedResponse::json(200,
+                                              marksJson(QStringLiteral("s"), QStringLiteral("PB")));
+            }
+            // Under way when disposed (a request that was already on its way is too).
+            ScriptedResponse underWay =
+                ScriptedResponse::json(200, marksJson(QStringLiteral("s"), QStringLiteral("PBP")));
+            underWay.delay = 300ms;
+            return underWay;
+        });
+        auto provider = fixture.makeReadyProvider(20ms);
+        holder = provider.get();
+        QTRY_VERIFY(disposed);
+        QTRY_COMPARE(provider->results().size(), 3);
+
+        // A second holder with the same period is the clock: once it has polled five more
+        // times on the same event loop, a poll timer still running would have polled too.
+        const int polled = fixture.server.requestCount("/api/svgdata");
+        ProviderFixture other;
+        other.serveMarks("[]");
+        auto clock = other.makeReadyProvider(20ms);
+        const int ticks = other.server.requestCount("/api/svgdata");
+        QTRY_VERIFY(other.server.requestCount("/api/svgdata") >= ticks + 5);
+        QCOMPARE(fixture.server.requestCount("/api/svgdata"), polled);
     }
 };
 

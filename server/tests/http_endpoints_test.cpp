@@ -124,7 +124,10 @@ TEST_F(EndpointsTest, SignInAnswers) {
     const Answer ok = post_login(R"({"username":"minji","password":"correct horse battery"})");
     ASSERT_EQ(ok.status, 200u) << ok.body;
     EXPECT_EQ(ok.header("Content-Type"), "application/json; charset=utf-8");
-    const json body = json::parse(ok.body);
+    // The token is a credential: no cache along the way may keep the answer.
+    EXPECT_EQ(ok.header("Cache-Control"), "no-store");
+    // Read in wire order: a sorted reader would put "status" first whatever was sent.
+    const auto body = nlohmann::ordered_json::parse(ok.body);
     EXPECT_EQ(body.begin().key(), "status");
     EXPECT_EQ(body["status"], "success");
     EXPECT_TRUE(signer.verify(body["token"].get<std::string>(), std::chrono::system_clock::now())

@@ -1,8 +1,14 @@
 // The server's own safety nets, apart from any endpoint: a handler that throws answers 500,
-// and blocking work beyond the backlog answers 503, both without taking the server down.
+// blocking work beyond the backlog answers 503, both without taking the server down, and
+// connections that idle or send their request too slowly are closed.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
 #include <stdexcept>
+#include <string>
 
 #include "http/http_server.hpp"
 #include "http_test_client.hpp"
@@ -56,6 +62,78 @@ TEST(HttpServer, StopsWithConnectionsStillOpen) {
     server->stop();
     EXPECT_TRUE(used.closed_by_server());
     server.reset();
+}
+
+// A raw loopback connection that reads until the server closes it, within a deadline, so a
+// server that never closes fails the test instead of hanging it.
+class RawConnection {
+public:
+    explicit RawConnection(unsigned short port) : socket_(io_) {
+        socket_.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    }
+
+    // Sends bytes; false once the server has closed the connection.
+    bool send(const std::string& bytes) {
+        return ::send(socket_.native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+
+    // Reads what arrives for up to `wait`; true when the server closed the connection by then.
+    bool closed_within(std::chrono::milliseconds wait) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd ready{socket_.native_handle(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+                return false;
+            }
+            char chunk[4096];
+            const ssize_t got = ::recv(socket_.native_handle(), chunk, sizeof chunk, 0);
+            if (got <= 0) {
+                return true;  // end of file, or a reset
+            }
+            received.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+    std::string received;
+
+private:
+    boost::asio::io_context io_;
+    boost::asio::ip::tcp::socket socket_;
+};
+
+constexpr ServerLimits kOneSecondToIdle{.idle_timeout = std::chrono::seconds(1)};
+constexpr std::chrono::seconds kPatience{10};
+
+TEST(HttpServer, AnIdleConnectionIsClosed) {
+    const auto server = start_server(kOneSecondToIdle);
+    RawConnection connection(server->port(0));
+    ASSERT_TRUE(connection.send("GET /fine HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_TRUE(connection.closed_within(kPatience))
+        << "still open after " << kPatience.count() << " s";
+    EXPECT_EQ(connection.received.rfind("HTTP/1.1 200 OK\r\n", 0), 0u)
+        << "answered, then closed for idling: " << connection.received;
+}
+
+// A client that sends a byte now and then keeps each read busy; the time limit covers the
+// whole request, so it is closed all the same, and the request is never served.
+TEST(HttpServer, ARequestSentTooSlowlyIsClosed) {
+    const auto server = start_server(kOneSecondToIdle);
+    RawConnection connection(server->port(0));
+    const std::string request = "GET /fine HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+    bool closed = false;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (std::size_t sent = 0; !closed && std::chrono::steady_clock::now() < deadline; ++sent) {
+        if (!connection.send(sent < request.size() ? request.substr(sent, 1) : "x")) {
+            closed = true;
+            break;
+        }
+        closed = connection.closed_within(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(closed) << "still open after " << kPatience.count() << " s of trickling";
+    EXPECT_EQ(connection.received.find("200 OK"), std::string::npos) << connection.received;
 }
 
 }  // namespace

@@ -155,6 +155,35 @@ TEST_F(ServerProcessTest, FirstStartMakesItsStateFilesPrivate) {
     EXPECT_EQ(finished.err.find(key), std::string::npos) << "the key leaked into the log";
 }
 
+// An operator changes a password while the server runs: the next sign-in takes the new one
+// and refuses the old one.
+TEST_F(ServerProcessTest, ANewPasswordWorksAtOnceAndTheOldOneIsRefused) {
+    ASSERT_EQ(user({"add", "demo", "--password-stdin"}, "the old password\n").status, 0);
+    testing::ChildProcess server(command({"serve", "--login-listen", "127.0.0.1:0", "--data-listen",
+                                          "127.0.0.1:0", "--db", db.string()}),
+                                 env());
+    const std::string line = server.read_line();
+    std::smatch port;
+    ASSERT_TRUE(std::regex_search(line, port, std::regex(R"(login http://127\.0\.0\.1:(\d+))")))
+        << line;
+    testing::HttpConnection login(static_cast<unsigned short>(std::stoi(port[1])));
+    const auto sign_in = [&](const std::string& password) {
+        return login
+            .send("POST", "/api/login", {{"Content-Type", "application/json"}},
+                  nlohmann::json{{"username", "demo"}, {"password", password}}.dump())
+            .status;
+    };
+    ASSERT_EQ(sign_in("the old password"), 200u);
+
+    const auto changed = user({"passwd", "demo", "--password-stdin"}, "the new password\n");
+    ASSERT_EQ(changed.status, 0) << changed.err;
+    EXPECT_EQ(sign_in("the new password"), 200u);
+    EXPECT_EQ(sign_in("the old password"), 401u);
+
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.wait().status, 0);
+}
+
 TEST_F(ServerProcessTest, ABusyPortIsAClearErrorNotACrash) {
     testing::ChildProcess first(command({"serve", "--login-listen", "127.0.0.1:0", "--data-listen",
                                          "127.0.0.1:0", "--db", db.string()}),

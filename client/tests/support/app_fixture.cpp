@@ -6,6 +6,7 @@
 #include "platform/keychain_credential_store.h"
 #include "screens/login_screen.h"
 #include "services/api_service.h"
+#include "setup_failure.h"
 
 AppFixture::AppFixture() {
     ApiService::resetInstance();
@@ -37,10 +38,11 @@ MyApp& AppFixture::start(std::chrono::milliseconds pollPeriod) {
     });
     app_->show();
     auto* login = qobject_cast<LoginScreen*>(app_->navigator().top());
-    if (login) {
-        if (!QTest::qWaitFor([login] { return login->isApiServiceReady(); }, 5000)) {
-            qWarning("the login screen did not get its server client in time");
-        }
+    if (!login) {
+        FAIL_SETUP(QStringLiteral("the first screen is not the login screen"));
+    }
+    if (!QTest::qWaitFor([login] { return login->isApiServiceReady(); }, 10'000)) {
+        FAIL_SETUP(QStringLiteral("the login screen did not get its server client within 10 s"));
     }
     return *app_;
 }

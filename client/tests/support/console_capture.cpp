@@ -4,20 +4,18 @@
 #include <utility>
 
 namespace {
-ConsoleCapture* active = nullptr;
-QStringList* activeLines = nullptr;
+ConsoleCapture* innermost = nullptr;
 }  // namespace
 
-ConsoleCapture::ConsoleCapture() : previous_(qInstallMessageHandler(&ConsoleCapture::handler)) {
-    Q_ASSERT(!active);
-    active = this;
-    activeLines = &lines_;
+ConsoleCapture::ConsoleCapture()
+    : previous_(qInstallMessageHandler(&ConsoleCapture::handler)), outer_(innermost) {
+    innermost = this;
 }
 
 ConsoleCapture::~ConsoleCapture() {
+    Q_ASSERT(innermost == this);
+    innermost = outer_;
     qInstallMessageHandler(previous_);
-    active = nullptr;
-    activeLines = nullptr;
 }
 
 QStringList ConsoleCapture::startingWith(const QString& prefix) const {
@@ -30,16 +28,32 @@ QStringList ConsoleCapture::startingWith(const QString& prefix) const {
     return matching;
 }
 
+void ConsoleCapture::take(const QString& line) {
+    lines_.append(line);
+    if (trigger_ && line.startsWith(triggerPrefix_)) {
+        std::exchange(trigger_, nullptr)();
+    }
+}
+
 void ConsoleCapture::handler(QtMsgType type, const QMessageLogContext& context,
                              const QString& message) {
+    if (!innermost) {
+        return;
+    }
     const bool productLine =
         type == QtInfoMsg && (!context.category || std::strcmp(context.category, "default") == 0);
-    if (productLine && activeLines) {
-        activeLines->append(message);
-        if (active->trigger_ && message.startsWith(active->triggerPrefix_)) {
-            std::exchange(active->trigger_, nullptr)();
+    if (productLine) {
+        for (ConsoleCapture* capture = innermost; capture; capture = capture->outer_) {
+            capture->take(message);
         }
-    } else if (active && active->previous_) {
-        active->previous_(type, context, message);
+        return;
+    }
+    // Anything else goes to the handler that was in place before the outermost capture.
+    ConsoleCapture* outermost = innermost;
+    while (outermost->outer_) {
+        outermost = outermost->outer_;
+    }
+    if (outermost->previous_) {
+        outermost->previous_(type, context, message);
     }
 }

@@ -1,5 +1,6 @@
 // Collects the console lines written while it lives, so a test can compare them exactly and in
 // order. Lines of the logging categories (diagnostics beyond the product's own) are left out.
+// Captures nest: a fixture may watch for a line while the test captures too, and both see it.
 #pragma once
 
 #include <QStringList>
@@ -27,9 +28,11 @@ public:
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    void take(const QString& line);
 
     QStringList lines_;
     QtMessageHandler previous_;
+    ConsoleCapture* outer_;
     QString triggerPrefix_;
     std::function<void()> trigger_;
 };

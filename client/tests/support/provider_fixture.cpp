@@ -1,15 +1,18 @@
 #include "provider_fixture.h"
 
 #include <QDir>
-#include <QSignalSpy>
 #include <QFile>
+#include <QTest>
 #include <nlohmann/json.hpp>
 
+#include "console_capture.h"
 #include "platform/keychain_credential_store.h"
+#include "setup_failure.h"
 
 namespace {
 
 const QString kKey = QStringLiteral("fixture_key_0123456789ab");
+const QString kResetDone = QStringLiteral("All data cleared: cache and memory initialized");
 
 const char* wordOf(QChar letter) {
     switch (letter.unicode()) {
@@ -87,9 +90,13 @@ std::unique_ptr<SvgDataProvider> ProviderFixture::makeProvider(std::chrono::mill
 }
 
 std::unique_ptr<SvgDataProvider> ProviderFixture::makeReadyProvider(std::chrono::milliseconds pollPeriod) {
+    // Waits for the reset's own line, not the first notification: with a short poll period a
+    // poll may notify first, and the reset would then wipe what that poll brought.
+    ConsoleCapture console;
     auto provider = makeProvider(pollPeriod);
-    QSignalSpy reset(provider.get(), &SvgDataProvider::changed);
-    reset.wait(5000);
+    if (!QTest::qWaitFor([&] { return console.contains(kResetDone); }, 10'000)) {
+        FAIL_SETUP(QStringLiteral("the holder's start-up reset did not end within 10 s"));
+    }
     return provider;
 }
 
