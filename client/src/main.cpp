@@ -1,6 +1,7 @@
 // The entry point: starts the toolkit and shows the root of the client.
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 #include <QLocale>
 #include <QStyleFactory>
 
@@ -23,6 +24,9 @@ Q_COREAPP_STARTUP_FUNCTION(registerSystemPlatformServices)
 int main(int argc, char** argv) {
     qSetMessagePattern(QStringLiteral("%{message}"));
     QApplication application(argc, argv);
+    // The desktop entry and the icon theme know the application by this name.
+    QApplication::setDesktopFileName(QStringLiteral("obrix-client"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/obrix-client.svg")));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(QFont(QString::fromLatin1(kFontFamily)));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

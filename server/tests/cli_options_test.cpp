@@ -4,8 +4,10 @@
 
 #include <fstream>
 #include <map>
+#include <regex>
 
 #include "accounts_test_support.hpp"
+#include "cli/access_key_file.hpp"
 #include "cli/backtest_command.hpp"
 #include "cli/dates.hpp"
 #include "cli/serve_options.hpp"
@@ -70,16 +72,50 @@ TEST(ServeOptions, FlagsWinOverTheEnvironmentWhichWinsOverDefaults) {
 }
 
 TEST(ServeOptions, KeyFileAndSecretSetting) {
-    obrix::testing::TemporaryFolder folder;
-    const auto key_file = folder / "key";
-    std::ofstream(key_file) << "  file_key_value \n";
-    EXPECT_EQ(parse({"--api-key-file", key_file.string()}).access_key, "file_key_value");
-    EXPECT_EQ(parse({}, {{"OBRIX_API_KEY_FILE", key_file.string()}, {"OBRIX_API_KEY", "other"}})
-                  .access_key,
-              "file_key_value");
+    EXPECT_EQ(parse({"--api-key-file", "/srv/key"}).access_key_file, "/srv/key");
+    const ServeOptions from_env =
+        parse({}, {{"OBRIX_API_KEY_FILE", "/srv/key"}, {"OBRIX_API_KEY", "other"}});
+    EXPECT_EQ(from_env.access_key_file, "/srv/key") << "the file wins over the key";
+    EXPECT_TRUE(from_env.access_key.empty());
+    EXPECT_TRUE(parse({"--api-key", "given"}).access_key_file.empty());
 
     const ServeOptions with_secret = parse({}, {{"OBRIX_TOKEN_SECRET", std::string(40, 's')}});
     EXPECT_EQ(with_secret.token_secret, std::string(40, 's'));
+}
+
+TEST(AccessKeyFile, ReadAsWrittenOrMadePrivateOnFirstStart) {
+    obrix::testing::TemporaryFolder folder;
+    const auto given = folder / "given.key";
+    std::ofstream(given) << "  file_key_value \n";
+    const LoadedAccessKey read = load_or_create_access_key_file(given);
+    EXPECT_EQ(read.key, "file_key_value");
+    EXPECT_FALSE(read.created);
+
+    const auto made = folder / "state/inner/api.key";
+    const LoadedAccessKey first = load_or_create_access_key_file(made);
+    EXPECT_TRUE(first.created);
+    EXPECT_TRUE(std::regex_match(first.key, std::regex("[0-9a-f]{64}"))) << first.key;
+    EXPECT_EQ(std::filesystem::status(made).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(folder / "state").permissions(),
+              std::filesystem::perms::owner_all);
+    const LoadedAccessKey again = load_or_create_access_key_file(made);
+    EXPECT_FALSE(again.created);
+    EXPECT_EQ(again.key, first.key) << "the second start reads what the first one made";
+    EXPECT_NE(load_or_create_access_key_file(folder / "other.key").key, first.key);
+
+    std::ofstream(given, std::ios::trunc) << "has space\n";
+    EXPECT_THROW(load_or_create_access_key_file(given), UsageError);
+    std::ofstream(given, std::ios::trunc) << " \n";
+    EXPECT_THROW(load_or_create_access_key_file(given), UsageError);
+    // Under a regular file no folder can be made, whoever runs the test.
+    EXPECT_THROW(load_or_create_access_key_file(given / "api.key"), std::runtime_error);
+}
+
+// Instances started together on one key file must all serve the one key that got made.
+TEST(AccessKeyFile, InstancesStartingTogetherShareOneKey) {
+    obrix::testing::expect_made_once_and_shared("api.key", load_or_create_access_key_file,
+                                                [](const LoadedAccessKey& one) { return one.key; });
 }
 
 TEST(ServeOptions, SharedDatabaseAndTrustedProxies) {
@@ -106,7 +142,7 @@ TEST(ServeOptions, MistakesAreUsageErrors) {
         {"--threads", "0"},
         {"--api-key", "has space"},
         {"--api-key", "a", "--api-key-file", "b"},
-        {"--api-key-file", "/no/such/file"},
+        {"--api-key-file", ""},
         {"--telegram-id", ""},
         {"--trusted-proxy", "proxy.example"},
         {"--no-such-flag"},

@@ -2,6 +2,8 @@
 // `serve` listening, answering, keeping secrets out of its log and stopping on a signal.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -112,6 +114,45 @@ TEST_F(ServerProcessTest, ServeListensAnswersAndStopsOnSigterm) {
         EXPECT_EQ(finished.err.find(secret), std::string::npos) << "leaked into the log";
         EXPECT_EQ(finished.out.find(secret), std::string::npos) << "leaked onto stdout";
     }
+}
+
+// A service started with nothing but a state folder's paths in its environment makes the
+// database, the token secret and the access key there, each readable by its owner only.
+TEST_F(ServerProcessTest, FirstStartMakesItsStateFilesPrivate) {
+    const auto state = folder / "state";
+    std::vector<std::string> service_env = env();
+    service_env.push_back("OBRIX_DB=" + (state / "accounts.db").string());
+    service_env.push_back("OBRIX_API_KEY_FILE=" + (state / "api.key").string());
+    service_env.push_back("OBRIX_LOGIN_LISTEN=127.0.0.1:0");
+    service_env.push_back("OBRIX_DATA_LISTEN=127.0.0.1:0");
+    testing::ChildProcess server(command({"serve"}), service_env);
+    const std::string line = server.read_line();
+    std::smatch port;
+    ASSERT_TRUE(std::regex_search(line, port, std::regex(R"(data http://127\.0\.0\.1:(\d+))")))
+        << line;
+
+    using std::filesystem::perms;
+    EXPECT_EQ(std::filesystem::status(state).permissions(), perms::owner_all);
+    for (const char* name : {"accounts.db", "token.secret", "api.key"}) {
+        EXPECT_EQ(std::filesystem::status(state / name).permissions(),
+                  perms::owner_read | perms::owner_write)
+            << name;
+    }
+    std::string key;
+    std::ifstream(state / "api.key") >> key;
+    ASSERT_EQ(key.size(), 64u);
+    testing::HttpConnection data(static_cast<unsigned short>(std::stoi(port[1])));
+    EXPECT_EQ(data.send("GET", "/api/svgdata", {{"X-API-Key", key}}).status, 200u);
+    EXPECT_EQ(data.send("GET", "/api/svgdata", {{"X-API-Key", "obrix_local_demo_key_2025"}}).status,
+              401u);
+
+    server.signal(SIGTERM);
+    const testing::Finished finished = server.wait();
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    EXPECT_NE(finished.err.find("data access key: created " + (state / "api.key").string()),
+              std::string::npos)
+        << finished.err;
+    EXPECT_EQ(finished.err.find(key), std::string::npos) << "the key leaked into the log";
 }
 
 // An operator changes a password while the server runs: the next sign-in takes the new one

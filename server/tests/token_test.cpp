@@ -111,6 +111,11 @@ TEST(TokenSecretFile, CreatedPrivateOnceThenReadBack) {
     EXPECT_THROW(load_or_create_secret_file(file), std::runtime_error) << "readable by others";
 }
 
+TEST(TokenSecretFile, InstancesStartingTogetherShareOneSecret) {
+    obrix::testing::expect_made_once_and_shared("token.secret", load_or_create_secret_file,
+                                                [](const LoadedSecret& one) { return one.bytes; });
+}
+
 TEST(TokenSecretFile, RefusesAShortOrGarbledSecret) {
     obrix::testing::TemporaryFolder folder;
     const auto file = folder / "token.secret";

@@ -1,13 +1,9 @@
 #include "accounts/token_secret.hpp"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <unistd.h>
 
-#include <array>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -19,29 +15,24 @@
 namespace obrix::accounts {
 namespace {
 
-std::vector<unsigned char> create_secret(const std::filesystem::path& file) {
-    std::array<unsigned char, 32> secret{};
-    randombytes_buf(secret.data(), secret.size());
-    std::array<char, 2 * secret.size() + 1> hex{};
-    sodium_bin2hex(hex.data(), hex.size(), secret.data(), secret.size());
-    std::string text(hex.data());
-    text += '\n';
+// Wipes a string that held a secret when it goes out of scope, thrown past or not.
+struct WipeOnExit {
+    std::string& text;
+    ~WipeOnExit() { sodium_memzero(text.data(), text.size()); }
+};
 
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        throw std::runtime_error("cannot create " + file.string() + ": " + std::strerror(errno));
+// The new secret, or nothing when another process made the file first.
+std::optional<std::vector<unsigned char>> create_secret(const std::filesystem::path& file) {
+    std::string hex = random_hex(kMinimumSecretBytes);
+    const WipeOnExit wipe{hex};
+    std::vector<unsigned char> secret(kMinimumSecretBytes);
+    sodium_hex2bin(secret.data(), secret.size(), hex.data(), hex.size(), nullptr, nullptr, nullptr);
+    hex += '\n';
+    if (!write_new_private_file(file, hex)) {
+        sodium_memzero(secret.data(), secret.size());
+        return std::nullopt;
     }
-    const bool written =
-        ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-        ::fsync(fd) == 0;
-    ::close(fd);
-    sodium_memzero(hex.data(), hex.size());
-    sodium_memzero(text.data(), text.size());
-    if (!written) {
-        std::filesystem::remove(file);
-        throw std::runtime_error("cannot write " + file.string());
-    }
-    return std::vector<unsigned char>(secret.begin(), secret.end());
+    return secret;
 }
 
 std::vector<unsigned char> read_secret(const std::filesystem::path& file) {
@@ -71,9 +62,10 @@ LoadedSecret load_or_create_secret_file(const std::filesystem::path& file) {
     if (sodium_init() < 0) {
         throw std::runtime_error("libsodium could not be initialised");
     }
-    create_private_directories(file.parent_path());
     if (!std::filesystem::exists(file)) {
-        return LoadedSecret{create_secret(file), true};
+        if (auto made = create_secret(file)) {
+            return LoadedSecret{std::move(*made), true};
+        }
     }
     return LoadedSecret{read_secret(file), false};
 }

@@ -12,6 +12,7 @@
 #include "accounts/memory_throttle_store.hpp"
 #include "accounts/token_secret.hpp"
 #include "baccarat/shuffle_random.hpp"
+#include "cli/access_key_file.hpp"
 #include "cli/account_database.hpp"
 #include "http/endpoints.hpp"
 #include "http/http_server.hpp"
@@ -52,6 +53,17 @@ std::vector<unsigned char> token_secret(const ServeOptions& options) {
     http::log_info(std::string("token secret: ") + (loaded.created ? "created " : "read from ") +
                    options.token_secret_file.string());
     return std::move(loaded.bytes);
+}
+
+std::string access_key(const ServeOptions& options) {
+    if (options.access_key_file.empty()) {
+        http::log_info("data access key: from " + options.access_key_source);
+        return options.access_key;
+    }
+    LoadedAccessKey loaded = load_or_create_access_key_file(options.access_key_file);
+    http::log_info(loaded.created ? "data access key: created " + options.access_key_file.string()
+                                  : "data access key: from " + options.access_key_source);
+    return std::move(loaded.key);
 }
 
 // Who this instance is, written beside the snapshots it deals: host name and process id.
@@ -110,9 +122,9 @@ int run_serve(const ServeOptions& options, std::ostream& out) {
     }
     accounts::LoginThrottle throttle(throttle_store, accounts::throttle_secret_from(secret));
     accounts::TokenSigner signer(std::move(secret), options.token_lifetime);
-    const http::AccessKey key(options.access_key);
-    http::log_info("data access key: from " + options.access_key_source);
-    if (options.access_key == kDemoAccessKey) {
+    const std::string key_text = access_key(options);
+    const http::AccessKey key(key_text);
+    if (key_text == kDemoAccessKey) {
         http::log_warning(
             "the data access key is the public demo default; set your own for anything but a "
             "local demo");

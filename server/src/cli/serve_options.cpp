@@ -1,10 +1,9 @@
 #include "cli/serve_options.hpp"
 
 #include <array>
-#include <fstream>
-#include <sstream>
 
 #include "accounts/identifier.hpp"
+#include "cli/access_key_file.hpp"
 #include "cli/data_paths.hpp"
 #include "postgres/connection.hpp"
 
@@ -29,41 +28,21 @@ constexpr std::array kServeFlags = {
     FlagSpec{"help", false, ""},
 };
 
-// The key travels as an HTTP header value, so it must be printable ASCII without spaces.
-std::string checked_key(std::string key, const std::string& source) {
-    if (key.empty() || key.size() > 256) {
-        throw UsageError("the data access key from " + source + " must hold 1 to 256 characters");
-    }
-    for (const char c : key) {
-        if (c <= ' ' || c > '~') {
-            throw UsageError("the data access key from " + source +
-                             " may hold only visible ASCII characters");
-        }
-    }
-    return key;
-}
-
-std::string read_key_file(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw UsageError("cannot read the data access key file " + file);
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    return std::string(accounts::trim_spaces(text.str()));
-}
-
 void read_access_key(const ParsedFlags& flags, const Environment& env, ServeOptions& options) {
     if (flags.has("api-key") && flags.has("api-key-file")) {
         throw UsageError("give either --api-key or --api-key-file, not both");
     }
+    // The file is read, or made, when the server starts (see load_or_create_access_key_file).
     auto from_file = [&](const std::string& file, const std::string& how) {
+        if (file.empty()) {
+            throw UsageError(how + " names no file");
+        }
+        options.access_key_file = file;
         options.access_key_source = "the file " + file + " (" + how + ")";
-        options.access_key = checked_key(read_key_file(file), options.access_key_source);
     };
     auto from_text = [&](std::string key, const std::string& how) {
         options.access_key_source = how;
-        options.access_key = checked_key(std::move(key), how);
+        options.access_key = checked_access_key(std::move(key), how);
     };
     if (flags.has("api-key-file")) {
         from_file(*flags.setting("api-key-file", env), "--api-key-file");
@@ -158,6 +137,7 @@ Every option may also come from the environment variable named after it.
   --data-listen HOST:PORT    data listener             OBRIX_DATA_LISTEN    127.0.0.1:8081
   --db FILE|URI              account database          OBRIX_DB             $XDG_DATA_HOME/obrix-server/accounts.db
   --api-key-file FILE        data access key, in a file  OBRIX_API_KEY_FILE
+                             (made with a random key on first start if missing)
   --api-key KEY              data access key (visible to ps; prefer the file)  OBRIX_API_KEY
                              default: the client's default build key, obrix_local_demo_key_2025
   --token-secret-file FILE   token signing secret, made on first start  OBRIX_TOKEN_SECRET_FILE

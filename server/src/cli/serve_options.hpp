@@ -26,8 +26,9 @@ struct ServeOptions {
     // Reverse proxies whose X-Forwarded-For names the client.
     http::TrustedProxies trusted_proxies;
 
-    std::string access_key;
-    std::string access_key_source;  // for the log: where the key came from, never the key
+    std::string access_key;                 // given as a setting, or else
+    std::filesystem::path access_key_file;  // read, or made, when the server starts
+    std::string access_key_source;          // for the log: where the key came from, never the key
 
     std::optional<std::string> token_secret;  // a setting; else the file below
     std::filesystem::path token_secret_file;
@@ -43,7 +44,7 @@ struct ServeOptions {
 
 std::span<const FlagSpec> serve_flags();
 
-// Throws UsageError for bad values; reads the key file when one is named.
+// Throws UsageError for bad values. Reads no file: a key file is only named here.
 ServeOptions parse_serve_options(std::span<const std::string> args, const Environment& env);
 
 std::string serve_usage();
