@@ -3,12 +3,16 @@
 # alongside malformed and oversized requests, byte-a-second clients and a sign-in brute force.
 #
 # Shows the pollers' throughput and p99 with and without the abuse, what the brute force and the
-# broken requests got, that the accounts are unchanged, and the server's resident memory over
-# the run. About two minutes; not part of the test suite. Exits non-zero when a check fails.
+# broken requests got, the owner's sign-ins during a distributed guessing attack on their
+# account, that the accounts are unchanged, the server's resident memory over the run, and the
+# sign-in throttle's memory after a million distinct names. About three minutes; not part of
+# the test suite. Exits non-zero when a check fails.
 #
 # usage: server/bench/abuse.sh [path/to/obrix-server]
 #   ABUSE_WRK_SECONDS (default 20), ABUSE_CONNECTIONS (1000), ABUSE_SLOW_CLIENTS (200),
-#   ABUSE_BRUTE_ATTEMPTS (3000), ABUSE_MALFORMED_RATE (200 a second)
+#   ABUSE_BRUTE_ATTEMPTS (3000), ABUSE_MALFORMED_RATE (200 a second),
+#   ABUSE_DISTRIBUTED_SECONDS (30), ABUSE_THROTTLE_MEMORY (path to obrix-throttle-memory,
+#   default: beside the server's build, in server/bench/)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -18,6 +22,8 @@ connections="${ABUSE_CONNECTIONS:-1000}"
 slow_clients="${ABUSE_SLOW_CLIENTS:-200}"
 brute_attempts="${ABUSE_BRUTE_ATTEMPTS:-3000}"
 malformed_rate="${ABUSE_MALFORMED_RATE:-200}"
+distributed_seconds="${ABUSE_DISTRIBUTED_SECONDS:-30}"
+throttle_memory_bin="${ABUSE_THROTTLE_MEMORY:-$(dirname "$server_bin")/../bench/obrix-throttle-memory}"
 # The slow clients must outlast the server's 30 s request time-out to show it.
 abuse_seconds=$((wrk_seconds + 18))
 key="abuse_$(date +%s)_key"
@@ -124,6 +130,62 @@ pollers() {  # label -> one line: label, requests/s, p99 ms, non-2xx, socket err
     [ -z "$non2xx" ] || fail "$1: $non2xx answers to the pollers were not 200"
 }
 
+# A distributed guessing attack on one account: guesses from many addresses, each below its
+# own limit, while the owner signs in every 2 s from the address they last signed in from (and
+# once from a new one). Every one of the owner's sign-ins must succeed.
+owner_during_distributed_attack() {  # owner
+    local owner=$1
+    echo distributed >"$work/phase"
+    if ! python3 "$here/distributed_guessing.py" --login-port "$login_port" --owner "$owner" \
+        --password "$password" --seconds "$distributed_seconds" >"$work/distributed.json"; then
+        fail "the distributed guessing attack did not run: $(cat "$work/distributed.json")"
+        return
+    fi
+    echo idle >"$work/phase"
+    echo "distributed guessing at $owner for ${distributed_seconds} s" \
+        "(server/bench/distributed_guessing.py):"
+    python3 - "$work/distributed.json" <<'PY' || failures=$((failures + 1))
+import json, sys
+report = json.load(open(sys.argv[1]))
+attack = report["attack"]
+print(f"  attackers: {attack['guesses']} wrong passwords from {attack['addresses']} addresses, "
+      f"answered {attack['statuses']}")
+owner = report["owner"]
+for where in ("their usual address", "a new address"):
+    tries = [t for t in owner if t["from"] == where]
+    good = [t for t in tries if t["status"] == 200]
+    seconds = sorted(t["seconds"] for t in tries)
+    print(f"  owner from {where}: {len(good)} of {len(tries)} sign-ins succeeded, "
+          f"answered in {seconds[0]:.2f} to {seconds[-1]:.2f} s" if seconds else
+          f"  owner from {where}: no sign-in")
+ok = bool(owner) and all(t["status"] == 200 for t in owner)
+if not ok:
+    print(f"CHECK FAILED: not every sign-in of the owner succeeded: {owner}")
+sys.exit(0 if ok else 1)
+PY
+}
+
+# The throttle's resident memory after 1,000,000 distinct names (and after a second million,
+# to show it stays put): the server's in-memory throttle in a program of its own, since a
+# million names cost a million Argon2id checks over HTTP.
+throttle_memory() {
+    if [ ! -x "$throttle_memory_bin" ]; then
+        fail "no obrix-throttle-memory at $throttle_memory_bin; build the target or set ABUSE_THROTTLE_MEMORY"
+        return
+    fi
+    echo "throttle memory ($throttle_memory_bin 1000000):"
+    "$throttle_memory_bin" 1000000 | tee "$work/throttle-memory" | sed 's/^/  /'
+    awk '/after/ {
+            for (i = 1; i <= NF; ++i) if ($i == "entries,") entries = $(i - 1)
+            for (i = 1; i <= NF; ++i) if ($i == "resident") rss[++n] = $(i + 1)
+         }
+         /capacity/ { capacity = $3 }
+         END {
+            if (n != 2 || entries > capacity || rss[2] > rss[1] * 1.1 + 1) exit 1
+         }' "$work/throttle-memory" ||
+        fail "the throttle grew past its capacity or kept growing after the first million"
+}
+
 sleep 4
 curl -sf -H "X-API-Key: $key" "$poll_url" -o /dev/null || fail "the first poll was not answered"
 wrk -t2 -c"$connections" -d2s -H "X-API-Key: $key" "$poll_url" >/dev/null  # warm-up
@@ -184,6 +246,9 @@ for check in report["after_brute_force"]:
 sys.exit(0 if ok else 1)
 PY
 
+echo
+owner_during_distributed_attack doyun
+
 "$server_bin" user list --db "$db" >"$work/list.after"
 accounts_snapshot >"$work/rows.after"
 echo
@@ -214,6 +279,9 @@ echo
 echo "resident memory (VmRSS) and open descriptors of obrix-server, every 2 s:"
 printf '%6s %-9s %8s %6s\n' "t (s)" phase "RSS (kB)" fds
 cat "$work/rss"
+
+echo
+throttle_memory
 
 echo
 if [ "$failures" -eq 0 ]; then

@@ -241,8 +241,9 @@ async def sign_in(port, username, password, source):
 
 
 async def throttle_checks(port, victim, bystander, password):
-    """What the blocks cover, once the brute force has run: the victim's account from any
-    address, and an address that guessed at many names; nobody else."""
+    """What the blocks cover, once the brute force has run: the victim's account from the
+    attacker's address and an address that guessed at many names; nobody else. The account
+    itself is never blocked: from any other address its owner signs in, held back at most 2 s."""
     results = []
 
     async def check(label, user, guess, source, expected):
@@ -250,15 +251,21 @@ async def throttle_checks(port, victim, bystander, password):
         results.append({"check": label, "status": status, "expected": expected})
 
     await check("victim, right password, attacker's address", victim, password, "127.0.0.1", 429)
-    await check("victim, right password, fresh address", victim, password, "127.0.0.2", 429)
+    await check("victim, right password, fresh address", victim, password, "127.0.0.2", 200)
     await check("bystander, right password, attacker's address", bystander, password,
                 "127.0.0.1", 200)
-    # An attacker who changes address for every guess still meets the account's block.
+    # An attacker who changes address for every guess meets the account's delay, not a block:
+    # each guess is checked, and answered 2 s late. Ten at a time, to keep the run short.
     rotated = collections.Counter()
-    for i in range(1, 101):
-        rotated[str(await sign_in(port, victim, f"rotated-{i}", f"127.0.1.{i}"))] += 1
-    results.append({"check": "victim, wrong passwords from 100 other addresses",
-                    "statuses": dict(rotated), "expected": {"429": 100}})
+    gate = asyncio.Semaphore(10)
+
+    async def rotated_guess(i):
+        async with gate:
+            rotated[str(await sign_in(port, victim, f"rotated-{i}", f"127.0.1.{i}"))] += 1
+
+    await asyncio.gather(*(rotated_guess(i) for i in range(1, 21)))
+    results.append({"check": "victim, wrong passwords from 20 other addresses",
+                    "statuses": dict(rotated), "expected": {"401": 20}})
     # One address guessing at 25 different names: each name is under its own limit, so the
     # address's limit (20 failures) is what stops it.
     spray = collections.Counter()

@@ -87,6 +87,8 @@ TEST(AccessKeyFile, ReadAsWrittenOrMadePrivateOnFirstStart) {
     obrix::testing::TemporaryFolder folder;
     const auto given = folder / "given.key";
     std::ofstream(given) << "  file_key_value \n";
+    std::filesystem::permissions(
+        given, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const LoadedAccessKey read = load_or_create_access_key_file(given);
     EXPECT_EQ(read.key, "file_key_value");
     EXPECT_FALSE(read.created);
@@ -151,6 +153,47 @@ TEST(ServeOptions, MistakesAreUsageErrors) {
     };
     for (const auto& args : mistakes) {
         EXPECT_THROW(parse(args), UsageError) << args.front();
+    }
+}
+
+// A seeded table tells whoever knows the seed every card to come, and a table faster than a
+// hand every 50 ms only burns the processor: both are refused where they would do harm.
+TEST(ServeOptions, SeedOnlyOnLoopbackAndNoHandFasterThanFiftyMilliseconds) {
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {{"--hand-interval", "0.05"}, {}, true},
+        {{"--hand-interval", "0.049"}, {}, false},
+        {{"--hand-interval", "0.001"}, {}, false},
+        {{}, {{"OBRIX_HAND_INTERVAL", "0.01"}}, false},
+        {{"--seed", "1"}, {}, true},
+        {{"--seed", "1", "--login-listen", "127.0.0.2:0", "--data-listen", "[::1]:0"}, {}, true},
+        {{"--seed", "1", "--data-listen", "localhost:8081"}, {}, true},
+        {{"--seed", "1", "--data-listen", "[::ffff:127.0.0.1]:0"}, {}, true},
+        {{"--seed", "1", "--data-listen", "0.0.0.0:8081"}, {}, false},
+        {{"--seed", "1", "--login-listen", "[::]:8080"}, {}, false},
+        {{"--seed", "1", "--login-listen", "192.0.2.7:8080"}, {}, false},
+        {{"--seed", "1", "--data-listen", "[::ffff:192.0.2.7]:0"}, {}, false},
+        {{"--seed", "1", "--data-listen", "table.example:8081"}, {}, false},
+        {{}, {{"OBRIX_SEED", "5"}, {"OBRIX_DATA_LISTEN", "0.0.0.0:8081"}}, false},
+        {{"--data-listen", "0.0.0.0:8081"}, {}, true},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& arg : c.args) {
+            shown += arg + " ";
+        }
+        for (const auto& [name, value] : c.env) {
+            shown += name + "=" + value + " ";
+        }
+        if (c.accepted) {
+            EXPECT_NO_THROW(parse(c.args, c.env)) << shown;
+        } else {
+            EXPECT_THROW(parse(c.args, c.env), UsageError) << shown;
+        }
     }
 }
 

@@ -244,23 +244,64 @@ TEST_F(EndpointsTest, UnknownPathsAndMethods) {
     expect_json_error(data.send("GET", "/", {{"X-API-Key", kKey}}), 404);
 }
 
-// A HEAD answer that carried a body would be read as the start of the next answer.
-TEST_F(EndpointsTest, HeadAnswersCarryNoBodyAndTheConnectionStaysInStep) {
-    for (const auto& [port, path] :
-         {std::pair{data_port(), "/api/svgdata"}, std::pair{login_port(), "/api/login"},
-          std::pair{login_port(), "/nowhere"}}) {
-        SCOPED_TRACE(path);
-        HttpConnection connection(port);
+// HEAD gets what GET would, headers and length included, without the body; a HEAD answer that
+// carried a body would be read as the start of the next answer.
+TEST_F(EndpointsTest, HeadAnswersEveryGetRouteWithNoBodyAndTheConnectionStaysInStep) {
+    struct Case {
+        unsigned short port;
+        const char* path;
+        bool with_key;
+    };
+    const std::vector<Case> cases = {
+        {data_port(), "/api/svgdata", true},  {data_port(), "/api/predict", true},
+        {data_port(), "/api/svgdata", false}, {login_port(), "/api/telegram-id", false},
+        {login_port(), "/api/login", false},  {login_port(), "/nowhere", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.with_key ? " with the key" : ""));
+        const std::string key_header =
+            c.with_key ? std::string("X-API-Key: ") + kKey + "\r\n" : std::string();
+        HttpConnection get_connection(c.port);
+        const Answer get = get_connection.send_raw(
+            std::string("GET ") + c.path + " HTTP/1.1\r\nHost: x\r\n" + key_header + "\r\n");
+        HttpConnection connection(c.port);
         const Answer head = connection.send_raw(
-            std::string("HEAD ") + path + " HTTP/1.1\r\nHost: x\r\nX-API-Key: " + kKey + "\r\n\r\n",
-            true);
-        EXPECT_GE(head.status, 400u);
+            std::string("HEAD ") + c.path + " HTTP/1.1\r\nHost: x\r\n" + key_header + "\r\n", true);
+        EXPECT_EQ(head.status, get.status);
         EXPECT_TRUE(head.keep_alive);
         EXPECT_EQ(head.header("Content-Type"), "application/json; charset=utf-8");
-        EXPECT_NE(head.header("Content-Length"), "0") << "the length a GET would get";
+        EXPECT_EQ(head.header("Content-Length"), std::to_string(get.body.size()))
+            << "the length the GET got";
+        EXPECT_EQ(head.header("Allow"), get.header("Allow"));
         const Answer next = connection.send("GET", "/api/telegram-id");
-        EXPECT_EQ(next.status, port == data_port() ? 404u : 200u) << next.body;
+        EXPECT_EQ(next.status, c.port == data_port() ? 404u : 200u) << next.body;
         EXPECT_TRUE(json::parse(next.body, nullptr, false).is_object()) << next.body;
+    }
+}
+
+TEST_F(EndpointsTest, AllowNamesHeadBesideEveryGet) {
+    struct Case {
+        unsigned short port;
+        const char* method;
+        const char* path;
+        const char* allow;
+    };
+    const std::vector<Case> cases = {
+        {data_port(), "POST", "/api/svgdata", "GET, HEAD"},
+        {data_port(), "DELETE", "/api/predict", "GET, HEAD"},
+        {login_port(), "PUT", "/api/telegram-id", "GET, HEAD"},
+        {login_port(), "GET", "/api/login", "POST"},
+        {login_port(), "HEAD", "/api/login", "POST"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        HttpConnection connection(c.port);
+        const Answer refused = connection.send_raw(
+            std::string(c.method) + " " + c.path + " HTTP/1.1\r\nHost: x\r\nX-API-Key: " + kKey +
+                "\r\nContent-Length: 0\r\n\r\n",
+            std::string(c.method) == "HEAD");
+        EXPECT_EQ(refused.status, 405u);
+        EXPECT_EQ(refused.header("Allow"), c.allow);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "http/http_server.hpp"
 #include "http_test_client.hpp"
@@ -52,6 +54,44 @@ TEST(HttpServer, BlockingWorkBeyondTheBacklogIsRefusedNotQueued) {
     EXPECT_EQ(refused.status, 503u);
     EXPECT_EQ(refused.header("Content-Type"), "application/json; charset=utf-8");
     EXPECT_EQ(connection.send("GET", "/fine").status, 200u) << "quick work is not affected";
+}
+
+// Whatever a handler throws, std::exception or not, on either kind of work: a 500, the
+// connection carries on, and the blocking work's count is given back each time, so the backlog
+// of two never fills with requests long answered.
+TEST(HttpServer, AnyExceptionTypeGetsA500AndLeaksNoBlockingCount) {
+    struct NotAStandardException {};
+    const std::vector<std::pair<std::string, Handler>> throwers = {
+        {"/std", [](const Request&) -> Reply { throw std::runtime_error("broken"); }},
+        {"/int", [](const Request&) -> Reply { throw 42; }},
+        {"/string", [](const Request&) -> Reply { throw std::string("broken"); }},
+        {"/struct", [](const Request&) -> Reply { throw NotAStandardException{}; }},
+    };
+    Router router;
+    for (const auto& [path, handler] : throwers) {
+        router.add("GET", "/blocking" + path, Work::Blocking, handler);
+        router.add("GET", "/quick" + path, Work::Quick, handler);
+    }
+    router.add("GET", "/slow", Work::Blocking,
+               [](const Request&) { return json_reply(200, R"({"ok":true})"); });
+    std::vector<ListenerSpec> listeners;
+    listeners.push_back({"test", "127.0.0.1", 0, std::move(router)});
+    HttpServer server(std::move(listeners), ServerLimits{.blocking_backlog = 2},
+                      ServerThreads{.io = 1, .blocking = 1});
+    server.start();
+
+    HttpConnection connection(server.port(0));
+    for (const auto& [path, handler] : throwers) {
+        for (const char* work : {"/blocking", "/quick"}) {
+            for (int i = 0; i < 3; ++i) {
+                const auto failed = connection.send("GET", work + path);
+                EXPECT_EQ(failed.status, 500u) << work << path;
+                EXPECT_EQ(failed.header("Content-Type"), "application/json; charset=utf-8");
+            }
+        }
+    }
+    EXPECT_EQ(connection.send("GET", "/slow").status, 200u)
+        << "twelve failed blocking requests left the backlog empty";
 }
 
 TEST(HttpServer, StopsWithConnectionsStillOpen) {

@@ -2,6 +2,7 @@
 // delay curve and who escapes it, blocks reported once, and how addresses are grouped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -148,6 +149,48 @@ TEST_F(LoginThrottleTest, ASuccessClearsItsPairAndGivesBackItsAddressCharge) {
     }
     EXPECT_EQ(throttle.begin("name:x", "192.0.2.1").refused_by, ThrottleBlock::Address)
         << "20 failures from the address, the successful attempt not among them";
+}
+
+// A flood of names nobody has: every one is counted, the store never grows past its bound,
+// the oldest short-lived counts make room, and the owner's trust outlives the flood.
+TEST_F(LoginThrottleTest, AMillionDistinctNamesStayWithinTheBoundAndTheOwnerIsNotSlowed) {
+    constexpr std::size_t kCapacity = 10'000;
+    store = std::make_shared<MemoryThrottleStore>(kCapacity, [this] { return now; });
+    LoginThrottle bounded(store, std::vector<unsigned char>(32, 3));
+    bounded.succeeded(bounded.begin("account:1", "198.51.100.1"));
+
+    const auto address_of = [](int n) {
+        // Ten names from each address: under the address's limit, so nothing is refused.
+        const int group = n / 10;
+        return "10." + std::to_string(group >> 16 & 255) + "." + std::to_string(group >> 8 & 255) +
+               "." + std::to_string(group & 255);
+    };
+    std::size_t largest = 0;
+    for (int n = 0; n < 1'000'000; ++n) {
+        // Guesses at the owner's account among them, so that it is under attack throughout.
+        const std::string name = n % 100 == 0 ? "account:1" : "name:" + std::to_string(n);
+        const auto attempt = bounded.begin(name, address_of(n));
+        ASSERT_EQ(attempt.refused_by, ThrottleBlock::None) << n;
+        bounded.failed(attempt);
+        largest = std::max(largest, store->size());
+        now += 1ms;
+    }
+    EXPECT_LE(largest, kCapacity);
+    EXPECT_GT(store->evicted(), 0u) << "the flood did fill the store";
+
+    const auto owner = bounded.begin("account:1", "198.51.100.1");
+    EXPECT_EQ(owner.refused_by, ThrottleBlock::None);
+    EXPECT_TRUE(owner.trusted_address) << "the owner's trust outlived the flood";
+    EXPECT_EQ(owner.delay, 0ms);
+
+    // The newest guesser is tracked, not silently dropped: its pair blocks at the fifth failure.
+    const std::string last_address = address_of(999'999);
+    for (int i = 0; i < 4; ++i) {
+        const auto attempt = bounded.begin("name:999999", last_address);
+        ASSERT_EQ(attempt.refused_by, ThrottleBlock::None) << i;
+        bounded.failed(attempt);
+    }
+    EXPECT_EQ(bounded.begin("name:999999", last_address).refused_by, ThrottleBlock::Pair);
 }
 
 TEST(AddressGroup, OneSubscriberOneGroup) {

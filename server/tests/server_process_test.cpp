@@ -1,7 +1,13 @@
 // The obrix-server executable as a user runs it: account commands on a real database, and
 // `serve` listening, answering, keeping secrets out of its log and stopping on a signal.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -198,6 +204,100 @@ TEST_F(ServerProcessTest, ABusyPortIsAClearErrorNotACrash) {
     EXPECT_NE(second.err.find("cannot listen"), std::string::npos) << second.err;
     first.signal(SIGINT);
     EXPECT_EQ(first.wait().status, 0);
+}
+
+// A database someone loosened after it was made stops the server and every account command
+// with the file named and the fix, before anything is read from it.
+TEST_F(ServerProcessTest, ADatabaseOthersCanReadStopsServeAndTheUserCommands) {
+    ASSERT_EQ(user({"add", "demo", "--password-stdin"}, "demo password 1\n").status, 0);
+    ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"serve", "--login-listen", "127.0.0.1:0", "--data-listen", "127.0.0.1:0", "--db",
+         db.string()},
+        {"user", "list", "--db", db.string()},
+        {"user", "show", "demo", "--db", db.string()},
+        {"user", "passwd", "demo", "--password-stdin", "--db", db.string()},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const auto finished = run(command(args), "another password\n", env());
+        EXPECT_EQ(finished.status, 1);
+        EXPECT_TRUE(finished.out.find("listening") == std::string::npos) << finished.out;
+        EXPECT_NE(finished.err.find(db.string() + " has mode 644"), std::string::npos)
+            << finished.err;
+        EXPECT_NE(finished.err.find("chmod 600"), std::string::npos) << finished.err;
+    }
+    ASSERT_EQ(::chmod(db.c_str(), 0600), 0);
+    EXPECT_EQ(user({"show", "demo"}).status, 0) << "made private again, it is taken";
+}
+
+// Ctrl-C at the password prompt of a terminal: the command dies of the signal as usual, and
+// the terminal echoes again, as it did before the prompt turned echo off.
+TEST_F(ServerProcessTest, CtrlCAtThePasswordPromptGivesTheTerminalItsEchoBack) {
+    int terminal = -1;
+    const std::vector<std::string> argv = command({"user", "add", "demo", "--db", db.string()});
+    const std::vector<std::string> environment = env();
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::vector<char*> args;
+        for (const auto& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        std::vector<char*> vars;
+        for (const auto& e : environment) {
+            vars.push_back(const_cast<char*>(e.c_str()));
+        }
+        vars.push_back(nullptr);
+        ::execve(args[0], args.data(), vars.data());
+        ::_exit(127);
+    }
+    const auto echoing = [&] {
+        termios settings{};
+        EXPECT_EQ(::tcgetattr(terminal, &settings), 0);
+        return (settings.c_lflag & ECHO) != 0;
+    };
+    ASSERT_TRUE(echoing()) << "a new terminal echoes";
+
+    // Wait for the prompt, with a deadline.
+    std::string shown;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (shown.find("New password: ") == std::string::npos &&
+           std::chrono::steady_clock::now() < give_up) {
+        pollfd ready{.fd = terminal, .events = POLLIN, .revents = 0};
+        if (::poll(&ready, 1, 200) == 1) {
+            char buffer[256];
+            const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            shown.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ASSERT_NE(shown.find("New password: "), std::string::npos) << shown;
+    EXPECT_FALSE(echoing()) << "the prompt turned echo off";
+
+    // The terminal's interrupt character, as the user's Ctrl-C.
+    ASSERT_EQ(::write(terminal, "\x03", 1), 1);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < give_up) {
+        pollfd ready{.fd = terminal, .events = POLLIN, .revents = 0};
+        if (::poll(&ready, 1, 50) == 1) {
+            char buffer[256];
+            (void)::read(terminal, buffer, sizeof buffer);  // keep the terminal from filling up
+        }
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "Ctrl-C did not end the command";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(echoing()) << "echo is back";
+    ::close(terminal);
 }
 
 TEST_F(ServerProcessTest, UsageMistakesExitWithTwo) {

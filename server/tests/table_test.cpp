@@ -142,16 +142,40 @@ TEST(TableProgram, ShoesFollowOneAnotherWithABreakBetween) {
     EXPECT_EQ(step.snapshot->shoe_id.find('_'), std::string::npos);
 }
 
-TEST(TableProgram, SameSeedDealsTheSameTable) {
+// A seed repeats the cards, never the shoe ids: those come from the operating system, so a
+// mark seen by any client says nothing about the seed or the cards to come.
+TEST(TableProgram, SameSeedDealsTheSameCardsUnderShoeIdsOfTheirOwn) {
     const TableTiming timing{};
     TableProgram a(ShuffleRandom::from_seed(77), timing);
     TableProgram b(ShuffleRandom::from_seed(77), timing);
-    for (int i = 0; i < 100; ++i) {
+    std::set<std::string> ids;
+    int shoes = 0;
+    for (int i = 0; i < 200; ++i) {
         const auto step_a = a.advance();
         const auto step_b = b.advance();
-        ASSERT_EQ(step_a.snapshot->marks_body, step_b.snapshot->marks_body);
+        ASSERT_EQ(step_a.snapshot->hands, step_b.snapshot->hands);
+        if (step_a.snapshot->hands == 0) {
+            continue;
+        }
+        ASSERT_NE(step_a.snapshot->shoe_id, step_b.snapshot->shoe_id) << "hand " << i;
+        if (step_a.snapshot->hands == 1) {
+            ++shoes;
+        }
+        ids.insert(step_a.snapshot->shoe_id);
+        ids.insert(step_b.snapshot->shoe_id);
+        auto marks_a = ordered_json::parse(step_a.snapshot->marks_body);
+        auto marks_b = ordered_json::parse(step_b.snapshot->marks_body);
+        for (auto* marks : {&marks_a, &marks_b}) {
+            for (auto& mark : *marks) {
+                mark.erase("DataX");
+            }
+        }
+        ASSERT_EQ(marks_a, marks_b) << "the same cards, hand " << i;
         ASSERT_EQ(step_a.snapshot->predictions_body, step_b.snapshot->predictions_body);
     }
+    EXPECT_GE(shoes, 2);
+    EXPECT_EQ(ids.size(), static_cast<std::size_t>(2 * shoes))
+        << "every shoe of either table has an id of its own";
 }
 
 TEST(LiveTable, DealsOnItsOwnThreadUntilStopped) {

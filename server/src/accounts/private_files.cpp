@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -87,18 +88,109 @@ std::string random_hex(std::size_t size) {
     return hex;
 }
 
-void require_private_file(const std::filesystem::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) {
-        fail("cannot read", file);
+namespace {
+
+std::string octal_mode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%03o", static_cast<unsigned>(mode & 0777));
+    return text;
+}
+
+// The file as found: itself, never what a symbolic link points at.
+void check_file(const std::filesystem::path& file, const struct stat& info) {
+    if (S_ISLNK(info.st_mode)) {
+        throw PrivateFileError(file.string() +
+                               " is a symbolic link; give the real file's path instead");
     }
     if (!S_ISREG(info.st_mode)) {
-        throw std::runtime_error(file.string() + " is not a regular file");
+        throw PrivateFileError(file.string() + " is not a regular file");
+    }
+    if (info.st_uid != ::geteuid()) {
+        throw PrivateFileError(file.string() + " belongs to user id " +
+                               std::to_string(info.st_uid) + ", not to the user running " +
+                               "obrix-server (id " + std::to_string(::geteuid()) +
+                               "); run as its owner or chown it");
     }
     if ((info.st_mode & 077) != 0) {
-        throw std::runtime_error(file.string() +
-                                 " may be read by others; make it private with chmod 600");
+        throw PrivateFileError(file.string() + " has mode " + octal_mode(info.st_mode) +
+                               ": its group or others may read or write it; chmod 600 it");
     }
+}
+
+// Whoever may write the folder may swap the file for one of their own.
+void check_folder(const std::filesystem::path& file) {
+    const std::filesystem::path folder =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        fail("cannot read the folder", folder);
+    }
+    if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+        throw PrivateFileError("the folder " + folder.string() + " of " + file.string() +
+                               " belongs to user id " + std::to_string(info.st_uid) +
+                               ", who could replace the file; keep it in a folder of " +
+                               "the user running obrix-server");
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        throw PrivateFileError("the folder " + folder.string() + " of " + file.string() +
+                               " has mode " + octal_mode(info.st_mode) +
+                               ": its group or others may replace the file; chmod go-w it");
+    }
+}
+
+}  // namespace
+
+void require_private_file(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0) {
+        fail("cannot read", file);
+    }
+    check_file(file, info);
+    check_folder(file);
+}
+
+std::string read_private_file(const std::filesystem::path& file) {
+    // O_NOFOLLOW and the checks on the opened descriptor: what is read is what was checked,
+    // even if the name is swapped in between.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ELOOP) {
+            throw PrivateFileError(file.string() +
+                                   " is a symbolic link; give the real file's path instead");
+        }
+        fail("cannot read", file);
+    }
+    std::string text;
+    try {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            fail("cannot read", file);
+        }
+        check_file(file, info);
+        check_folder(file);
+        // Private files are small; anything bigger is not one of ours.
+        constexpr std::size_t kMost = 64 * 1024;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0) {
+                fail("cannot read", file);
+            }
+            if (got == 0) {
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(got));
+            if (text.size() > kMost) {
+                throw PrivateFileError(file.string() + " is larger than 64 KiB");
+            }
+        }
+    } catch (...) {
+        sodium_memzero(text.data(), text.size());
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return text;
 }
 
 }  // namespace obrix::accounts

@@ -1,9 +1,11 @@
 // Files only their owner may read: the account database, the token secret and the access key.
-// Folders are created owner-only, files are born with mode 0600, and loose permissions are refused.
+// Folders are created owner-only, files are born with mode 0600, and on every start a file that
+// is a link, someone else's, open to others, or in a folder others may write is refused.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -24,7 +26,19 @@ bool write_new_private_file(const std::filesystem::path& file, std::string_view 
 // `size` bytes from the system's random source, written as lower-case hexadecimal digits.
 std::string random_hex(std::size_t size);
 
-// Throws when `file` is not a regular file or group or others may read or write it.
+// A private file found unfit: the message says what is wrong and how to put it right.
+class PrivateFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Checked on every start, not only when made, since anyone may have changed them since: throws
+// PrivateFileError unless `file` is a regular file (not a symbolic link) of the user running
+// the server, that neither its group nor others may read or write, in a folder of that user
+// (or root) that neither group nor others may write.
 void require_private_file(const std::filesystem::path& file);
+
+// The content of `file` after the checks above, made on the opened file itself.
+std::string read_private_file(const std::filesystem::path& file);
 
 }  // namespace obrix::accounts

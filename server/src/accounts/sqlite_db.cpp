@@ -17,10 +17,13 @@ namespace {
 }  // namespace
 
 Database::Database(const std::filesystem::path& file) {
-    // The file holds password hashes: it is born readable by its owner only.
+    // The file holds password hashes: it is born readable by its owner only, and checked on
+    // every opening, since anyone may have loosened it, or put a link in its place, since.
     create_private_file(file);
-    const int rc =
-        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    require_private_file(file);
+    const int rc = sqlite3_open_v2(
+        file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
+        nullptr);
     if (rc != SQLITE_OK) {
         const std::string message =
             "cannot open " + file.string() + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");

@@ -2,9 +2,7 @@
 
 #include <sodium.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -36,11 +34,7 @@ std::optional<std::vector<unsigned char>> create_secret(const std::filesystem::p
 }
 
 std::vector<unsigned char> read_secret(const std::filesystem::path& file) {
-    require_private_file(file);
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
+    std::string text = read_private_file(file);
     const std::string_view hex = trim_spaces(text);
     std::vector<unsigned char> secret(hex.size() / 2 + 1);
     std::size_t length = 0;
@@ -64,6 +58,8 @@ LoadedSecret load_or_create_secret_file(const std::filesystem::path& file) {
     }
     if (!std::filesystem::exists(file)) {
         if (auto made = create_secret(file)) {
+            // Made private, but perhaps in a folder others may write.
+            require_private_file(file);
             return LoadedSecret{std::move(*made), true};
         }
     }

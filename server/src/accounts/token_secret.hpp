@@ -13,7 +13,8 @@ struct LoadedSecret {
     bool created = false;  // the file did not exist and was made now
 };
 
-// Refuses a file that others may read, or one that holds fewer than 32 bytes of secret.
+// Refuses a file that is not private (see require_private_file), or one that holds fewer than
+// 32 bytes of secret.
 LoadedSecret load_or_create_secret_file(const std::filesystem::path& file);
 
 // A secret given directly as a setting: its bytes as they are, at least 32 of them.

@@ -1,8 +1,5 @@
 #include "cli/access_key_file.hpp"
 
-#include <fstream>
-#include <sstream>
-
 #include "accounts/identifier.hpp"
 #include "accounts/private_files.hpp"
 #include "cli/flags.hpp"
@@ -27,17 +24,15 @@ LoadedAccessKey load_or_create_access_key_file(const std::filesystem::path& file
     if (!std::filesystem::exists(file)) {
         std::string key = accounts::random_hex(32);
         if (accounts::write_new_private_file(file, key + '\n')) {
+            // Made private, but perhaps in a folder others may write.
+            accounts::require_private_file(file);
             return {std::move(key), true};
         }
         // Another instance made it a moment ago: use its key.
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw UsageError("cannot read the data access key file " + file.string());
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    return {checked_access_key(std::string(accounts::trim_spaces(text.str())), source), false};
+    // Read on every start through the private-file checks: a key others can read is no key.
+    const std::string text = accounts::read_private_file(file);
+    return {checked_access_key(std::string(accounts::trim_spaces(text)), source), false};
 }
 
 }  // namespace obrix::cli

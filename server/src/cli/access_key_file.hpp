@@ -13,8 +13,10 @@ struct LoadedAccessKey {
 };
 
 // A new file gets 32 random bytes as 64 hexadecimal digits, mode 0600, in folders made 0700.
-// An existing file is read as it is, surrounding spaces trimmed. Throws UsageError when the
-// key is unfit to travel as a header value, std::runtime_error when the file cannot be made.
+// An existing file must pass the private-file checks (accounts::read_private_file) and is read
+// as it is, surrounding spaces trimmed. Throws UsageError when the key is unfit to travel as a
+// header value, accounts::PrivateFileError when the file is not private, std::runtime_error
+// when it cannot be made or read.
 LoadedAccessKey load_or_create_access_key_file(const std::filesystem::path& file);
 
 // The key travels as an HTTP header value: 1 to 256 visible ASCII characters. `source` says

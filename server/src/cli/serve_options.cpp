@@ -1,6 +1,7 @@
 #include "cli/serve_options.hpp"
 
 #include <array>
+#include <boost/asio/ip/address.hpp>
 
 #include "accounts/identifier.hpp"
 #include "cli/access_key_file.hpp"
@@ -58,6 +59,23 @@ void read_access_key(const ParsedFlags& flags, const Environment& env, ServeOpti
     }
 }
 
+// Reachable from this machine only. A name other than localhost may resolve to anything.
+bool is_loopback_host(const std::string& host) {
+    if (host == "localhost") {
+        return true;
+    }
+    boost::system::error_code ec;
+    const auto address = boost::asio::ip::make_address(host, ec);
+    if (ec) {
+        return false;
+    }
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6())
+            .is_loopback();
+    }
+    return address.is_loopback();
+}
+
 }  // namespace
 
 std::span<const FlagSpec> serve_flags() {
@@ -104,6 +122,11 @@ ServeOptions parse_serve_options(std::span<const std::string> args, const Enviro
     }
     if (const auto value = flags.setting("hand-interval", env)) {
         options.hand_interval = parse_seconds(*value, "--hand-interval", false);
+        // Faster than this, the table would spend its time building bodies no client reads.
+        if (options.hand_interval < kShortestHandInterval) {
+            throw UsageError("--hand-interval must be at least 0.05 seconds, not \"" + *value +
+                             "\"");
+        }
     }
     if (const auto value = flags.setting("shoe-break", env)) {
         options.shoe_break = parse_seconds(*value, "--shoe-break", true);
@@ -113,6 +136,16 @@ ServeOptions parse_serve_options(std::span<const std::string> args, const Enviro
     }
     if (const auto value = flags.setting("seed", env)) {
         options.seed = parse_unsigned(*value, "--seed", 0, UINT64_MAX);
+        // Whoever knows the seed knows every card to come: a seeded table is for tests and
+        // demos on this machine, never for a listener others can reach.
+        for (const ListenAddress* listen : {&options.login_listen, &options.data_listen}) {
+            if (!is_loopback_host(listen->host)) {
+                throw UsageError(
+                    "--seed makes every shuffle predictable; it is for tests and "
+                    "demos on a loopback address, not for " +
+                    listen->host);
+            }
+        }
     }
     if (const auto value = flags.setting("threads", env)) {
         options.threads = static_cast<int>(parse_unsigned(*value, "--threads", 1, 64));
@@ -145,10 +178,10 @@ Every option may also come from the environment variable named after it.
                              (OBRIX_TOKEN_SECRET may hold the secret itself, 32 bytes or more)
   --token-ttl SECONDS        session token lifetime    OBRIX_TOKEN_TTL      86400
   --telegram-id ID           support Telegram id       OBRIX_TELEGRAM_ID    obrix_support
-  --hand-interval SECONDS    time between hands, e.g. 0.2  OBRIX_HAND_INTERVAL  3
+  --hand-interval SECONDS    time between hands, 0.05 or more  OBRIX_HAND_INTERVAL  3
   --shoe-break SECONDS       empty board between shoes OBRIX_SHOE_BREAK     10
   --start-hands N            hands already dealt when the table opens  OBRIX_START_HANDS  1
-  --seed N                   reproducible shuffles     OBRIX_SEED           (unpredictable)
+  --seed N                   reproducible shuffles, loopback only  OBRIX_SEED  (unpredictable)
   --threads N                HTTP threads              OBRIX_THREADS        2
   --trusted-proxy LIST       reverse proxies whose X-Forwarded-For names the client,
                              addresses or networks, e.g. 127.0.0.1,10.0.0.0/8

@@ -17,6 +17,8 @@ namespace obrix::cli {
 // The client's default build sends this key; it protects nothing, it only matches.
 inline constexpr std::string_view kDemoAccessKey = "obrix_local_demo_key_2025";
 inline constexpr std::string_view kDefaultTelegramId = "obrix_support";
+// The quickest table dealt: a hand every 50 ms.
+inline constexpr std::chrono::duration<double> kShortestHandInterval{0.05};
 
 struct ServeOptions {
     ListenAddress login_listen{"127.0.0.1", 8080};

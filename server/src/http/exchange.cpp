@@ -76,8 +76,12 @@ Reply call_guarded(const Handler& handler, const Request& request) {
         return handler(request);
     } catch (const std::exception& error) {
         log_warning(std::string("handler failed: ") + error.what());
-        return error_reply(500, "internal_error", "서버 내부 오류가 발생했습니다.");
+    } catch (...) {
+        // Whatever else a handler or a library under it throws: the same 500, and the
+        // connection and the counts around it carry on as after any other answer.
+        log_warning("handler failed with an exception of an unknown type");
     }
+    return error_reply(500, "internal_error", "서버 내부 오류가 발생했습니다.");
 }
 
 ResponseMessage response_for(const Reply& reply, unsigned version, bool keep_alive, bool to_head) {

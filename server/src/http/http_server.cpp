@@ -145,17 +145,21 @@ net::awaitable<Reply> HttpServer::Impl::answer(const Router& router, const Reque
     if (match.work == Work::Quick) {
         co_return call_guarded(handler, request);
     }
+    // Given back however the work ends, thrown past included: a count that leaked would,
+    // one failure at a time, turn every later blocking request away as busy.
+    struct InFlight {
+        std::atomic<std::size_t>& count;
+        ~InFlight() { count.fetch_sub(1); }
+    };
+    const InFlight in_flight{blocking_in_flight};
     if (blocking_in_flight.fetch_add(1) >= limits.blocking_backlog) {
-        blocking_in_flight.fetch_sub(1);
         co_return error_reply(503, "busy",
                               "요청이 많아 처리하지 못했습니다. 잠시 후 다시 시도해 주세요.");
     }
-    Reply reply = co_await net::co_spawn(
+    co_return co_await net::co_spawn(
         blocking.get_executor(),
         [&]() -> net::awaitable<Reply> { co_return call_guarded(handler, request); },
         net::use_awaitable);
-    blocking_in_flight.fetch_sub(1);
-    co_return reply;
 }
 
 net::awaitable<void> HttpServer::Impl::send(beast::tcp_stream& stream, const Reply& reply,

@@ -10,16 +10,21 @@ Router& Router::add(std::string method, std::string path, Work work, Handler han
 }
 
 Router::Match Router::find(std::string_view method, std::string_view path) const {
+    // HEAD is a GET whose answer goes without its body (the server leaves the body out).
+    const std::string_view wanted = method == "HEAD" ? std::string_view("GET") : method;
     std::string allowed;
     for (const Route& route : routes_) {
         if (route.path != path) {
             continue;
         }
-        if (route.method == method) {
+        if (route.method == wanted) {
             return Match{&route.handler, route.work, {}};
         }
         allowed += allowed.empty() ? "" : ", ";
         allowed += route.method;
+        if (route.method == "GET") {
+            allowed += ", HEAD";
+        }
     }
     if (allowed.empty()) {
         return Match{nullptr, Work::Quick,

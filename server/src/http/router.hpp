@@ -1,5 +1,5 @@
 // Maps a method and a path to its handler, and answers 404 for unknown paths and 405, with the
-// allowed methods, for a known path asked with another method.
+// allowed methods, for a known path asked with another method. Every GET route answers HEAD.
 #pragma once
 
 #include <functional>

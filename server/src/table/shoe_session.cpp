@@ -1,6 +1,11 @@
 #include "table/shoe_session.hpp"
 
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
 #include "table/wire_json.hpp"
@@ -55,9 +60,21 @@ std::shared_ptr<const Snapshot> ShoeSession::snapshot() const {
     return snapshot;
 }
 
-std::string make_shoe_id(baccarat::ShuffleRandom& random) {
+std::string make_shoe_id() {
+    // From the operating system, never from the shuffle's stream: with a seed, an id drawn from
+    // that stream would give away where it stands, and so the seed and every card to come.
+    std::uint32_t bits = 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(&bits);
+    std::size_t got = 0;
+    while (got < sizeof bits) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bits - got, 0);
+        if (n < 0 && errno != EINTR) {
+            throw std::system_error(errno, std::generic_category(), "getrandom");
+        }
+        got += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
     char id[9];
-    std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(random.next() & 0xffffffffu));
+    std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(bits));
     return id;
 }
 

@@ -34,7 +34,8 @@ private:
     std::string history_;  // the history entries so far, likewise
 };
 
-// A new shoe id: eight lowercase hex digits, so no underscore and short enough to show whole.
-std::string make_shoe_id(baccarat::ShuffleRandom& random);
+// A new shoe id: eight lowercase hex digits, so no underscore and short enough to show whole;
+// drawn from the operating system's random source, so it tells nothing about the shuffle.
+std::string make_shoe_id();
 
 }  // namespace obrix::table

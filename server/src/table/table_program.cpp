@@ -9,10 +9,10 @@ TableProgram::TableProgram(baccarat::ShuffleRandom random, TableTiming timing)
     : random_(std::move(random)), timing_(timing) {}
 
 void TableProgram::open_shoe() {
-    std::string id = make_shoe_id(random_);
+    std::string id = make_shoe_id();
     // The client tells shoes apart by the first mark alone, so two in a row must differ.
     while (id == last_shoe_id_) {
-        id = make_shoe_id(random_);
+        id = make_shoe_id();
     }
     last_shoe_id_ = id;
     session_.emplace(std::move(id), baccarat::Shoe::shuffled(random_));
