@@ -269,10 +269,10 @@ kill "$sampler_pid" 2>/dev/null || true
 sampler_pid=""
 [ "$server_status" -eq 0 ] || fail "obrix-server exited with $server_status"
 echo
-echo "server log: $(grep -c 'sign-in throttled' "$work/server.log") throttled sign-ins," \
+echo "server log: $(grep -c 'sign-in blocked' "$work/server.log") blocks begun (each logged once)," \
     "$(grep -c 'wrong credentials' "$work/server.log") wrong passwords checked," \
     "$(grep -c ' warning ' "$work/server.log") warnings in all; exit status $server_status"
-grep ' warning ' "$work/server.log" | grep -v -e 'sign-in throttled' -e 'demo default' | sort |
+grep ' warning ' "$work/server.log" | grep -v -e 'sign-in blocked' -e 'demo default' | sort |
     uniq -c | head -5 || true
 
 echo
