@@ -1,0 +1,3 @@
+# The scoreboards beside the Big Road: runs, derived roads, preview and bead plate as data, and
+# the card that draws them.
+obrix_add_qt_test(test_roads test_roads.cpp)
