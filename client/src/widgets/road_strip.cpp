@@ -1,0 +1,260 @@
+#include "widgets/road_strip.h"
+
+#include <QEasingCurve>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/animated_theme.h"
+#include "app/theme.h"
+#include "widgets/big_road_grid.h"
+
+namespace {
+
+constexpr int kScrollBarThickness = 6;
+constexpr QRgb kRed = 0xFFE53935;
+constexpr QRgb kBlue = 0xFF1E88E5;
+
+QEasingCurve easeOut() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+QString scrollBarStyle(const Theme& theme) {
+    const QColor thumb = withOpacity(theme.text, theme.isDark ? 0.45 : 0.35);
+    return QStringLiteral(
+               "QScrollBar:horizontal { height: %1px; background: transparent; margin: 1px 0 0 0; }"
+               "QScrollBar::handle:horizontal { background: %2; border-radius: 2px;"
+               " min-width: 20px; }"
+               "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+               "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal"
+               " { background: none; }")
+        .arg(kScrollBarThickness)
+        .arg(thumb.name(QColor::HexArgb));
+}
+
+QRgb beadFill(roads::BeadKind kind) {
+    switch (kind) {
+        case roads::BeadKind::Banker:
+            return big_road::kBankerFill;
+        case roads::BeadKind::Player:
+            return big_road::kPlayerFill;
+        case roads::BeadKind::Tie:
+            return big_road::kTieFill;
+        case roads::BeadKind::Other:
+            break;
+    }
+    return big_road::kOtherFill;
+}
+
+}  // namespace
+
+// Paints the grid lines and every mark inside the exposed columns. It is transparent: the card
+// under the scroll area shows through between the lines.
+class RoadStripBand : public QWidget {
+public:
+    explicit RoadStripBand(RoadStrip& strip, QWidget* parent) : QWidget(parent), strip_(strip) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void paintMark(QPainter& painter, const RoadStrip::Item& item, const QRectF& cell) const;
+
+    RoadStrip& strip_;
+};
+
+void RoadStripBand::paintEvent(QPaintEvent* event) {
+    const Theme& theme = strip_.theme_.current();
+    const int pitch = strip_.pitch_;
+    QPainter painter(this);
+    // The grid on whole pixels, unblended, so its lines stay one pixel thin and sharp.
+    painter.setPen(QPen(withOpacity(theme.divider, theme.isDark ? 0.35 : 0.45), 1));
+    const int left = event->rect().left() / pitch * pitch;
+    const int bottom = roads::kRows * pitch;
+    for (int x = left; x <= event->rect().right() + 1 && x < width(); x += pitch) {
+        painter.drawLine(x, 0, x, bottom);
+    }
+    for (int row = 0; row <= roads::kRows; ++row) {
+        painter.drawLine(event->rect().left(), row * pitch, event->rect().right(), row * pitch);
+    }
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int firstColumn = event->rect().left() / pitch - 1;
+    const int lastColumn = event->rect().right() / pitch + 1;
+    for (const RoadStrip::Item& item : strip_.items_) {
+        if (item.column < firstColumn || item.column > lastColumn) {
+            continue;
+        }
+        paintMark(painter, item, QRectF(item.column * pitch, item.row * pitch, pitch, pitch));
+    }
+}
+
+void RoadStripBand::paintMark(QPainter& painter, const RoadStrip::Item& item,
+                              const QRectF& cell) const {
+    // One pixel of margin inside the grid line on every side, as on the Big Road.
+    const QRectF box = cell.adjusted(1.5, 1.5, -0.5, -0.5);
+    if (strip_.shape_ == RoadShape::Bead) {
+        const QRgb fill = beadFill(static_cast<roads::BeadKind>(item.kind));
+        const QRgb border =
+            big_road::borderColorForFill(fill).value_or(strip_.theme_.current().divider.rgba());
+        painter.setPen(QPen(QColor::fromRgba(border), 1));
+        painter.setBrush(QColor::fromRgba(fill));
+        painter.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
+        if (!item.label.isEmpty()) {
+            QFont font(QString::fromLatin1(kFontFamily));
+            font.setPixelSize(qMax(8, qRound(box.height() * 0.58)));
+            font.setWeight(QFont::Bold);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(box, Qt::AlignCenter, item.label.toString());
+        }
+        return;
+    }
+    const QColor color =
+        QColor::fromRgba(static_cast<roads::Mark>(item.kind) == roads::Mark::Red ? kRed : kBlue);
+    const qreal side = box.width();
+    switch (strip_.shape_) {
+        case RoadShape::Ring: {
+            const qreal stroke = qMax<qreal>(1.5, side / 5);
+            painter.setPen(QPen(color, stroke));
+            painter.setBrush(Qt::NoBrush);
+            const qreal inset = stroke / 2;
+            painter.drawEllipse(box.adjusted(inset, inset, -inset, -inset));
+            break;
+        }
+        case RoadShape::Dot:
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawEllipse(box);
+            break;
+        case RoadShape::Slash: {
+            // A short stroke rising to the right, as the cockroach road is written.
+            const qreal stroke = qMax<qreal>(1.5, side / 5);
+            painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap));
+            const qreal inset = stroke / 2 + side * 0.08;
+            painter.drawLine(QPointF(box.left() + inset, box.bottom() - inset),
+                             QPointF(box.right() - inset, box.top() + inset));
+            break;
+        }
+        case RoadShape::Bead:
+            break;
+    }
+}
+
+RoadStrip::RoadStrip(const AnimatedTheme& theme, RoadShape shape, int pitch, QWidget* parent)
+    : QWidget(parent),
+      theme_(theme),
+      shape_(shape),
+      pitch_(pitch),
+      scrollArea_(new QScrollArea(this)),
+      band_(new RoadStripBand(*this, scrollArea_)) {
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea_->setWidgetResizable(false);
+    scrollArea_->setAutoFillBackground(false);
+    scrollArea_->viewport()->setAutoFillBackground(false);
+    scrollArea_->setWidget(band_);
+    // setWidget() turns background filling on; the marks stand on the card itself.
+    band_->setAutoFillBackground(false);
+    scrollArea_->setFixedHeight(roads::kRows * pitch_ + 1 + kScrollBarThickness);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scrollArea_);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMinimumWidth(4 * pitch_);
+
+    scrollAnimation_.setTargetObject(scrollArea_->horizontalScrollBar());
+    scrollAnimation_.setPropertyName("value");
+    scrollAnimation_.setDuration(kScrollDurationMs);
+    scrollAnimation_.setEasingCurve(easeOut());
+
+    connect(&theme_, &AnimatedTheme::changed, this, &RoadStrip::applyTheme);
+    applyTheme();
+    fitBand();
+}
+
+RoadStrip::~RoadStrip() {
+    scrollAnimation_.stop();
+}
+
+QScrollBar* RoadStrip::scrollBar() const {
+    return scrollArea_->horizontalScrollBar();
+}
+
+void RoadStrip::setBeads(const QList<roads::Bead>& beads) {
+    QList<Item> items;
+    items.reserve(beads.size());
+    for (const roads::Bead& bead : beads) {
+        items.append(Item{bead.column, bead.row, static_cast<quint8>(bead.kind), bead.label});
+    }
+    setItems(std::move(items), roads::beadColumns(beads.size()));
+}
+
+void RoadStrip::setMarks(const QList<roads::Mark>& marks, const roads::RoadLayout& layout) {
+    QList<Item> items;
+    items.reserve(marks.size());
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        const roads::Cell cell = layout.cells[i];
+        items.append(Item{cell.column, cell.row, static_cast<quint8>(marks[i]), {}});
+    }
+    setItems(std::move(items), layout.columns);
+}
+
+void RoadStrip::setItems(QList<Item> items, int usedColumns) {
+    if (items == items_) {
+        return;
+    }
+    items_ = std::move(items);
+    usedColumns_ = usedColumns;
+    fitBand();
+    band_->update();
+    // The next frame shows the new width; scrolling waits for it, as on the Big Road.
+    scrollPending_ = true;
+    update();
+}
+
+void RoadStrip::fitBand() {
+    // The grid fills the view and keeps one free column after the newest mark.
+    // The view's width from the area's own: before the first show the viewport lags behind.
+    const int viewColumns = (scrollArea_->maximumViewportSize().width() + pitch_ - 1) / pitch_;
+    const int columns = std::max(usedColumns_ + 1, viewColumns);
+    band_->setFixedSize(columns * pitch_ + 1, roads::kRows * pitch_ + 1);
+}
+
+void RoadStrip::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitBand();
+    scrollPending_ = true;
+}
+
+void RoadStrip::paintEvent(QPaintEvent*) {
+    if (scrollPending_) {
+        scrollPending_ = false;
+        QTimer::singleShot(0, this, &RoadStrip::_scrollToLatest);
+    }
+}
+
+void RoadStrip::_scrollToLatest() {
+    if (!isVisible()) {
+        return;
+    }
+    QScrollBar* bar = scrollBar();
+    const int target = (usedColumns_ + 1) * pitch_ + 1 - scrollArea_->viewport()->width();
+    scrollAnimation_.stop();
+    scrollAnimation_.setStartValue(bar->value());
+    scrollAnimation_.setEndValue(std::clamp(target, bar->minimum(), bar->maximum()));
+    scrollAnimation_.start();
+}
+
+void RoadStrip::applyTheme() {
+    scrollBar()->setStyleSheet(scrollBarStyle(theme_.current()));
+    band_->update();
+}
