@@ -155,7 +155,8 @@ RoadStrip::RoadStrip(const AnimatedTheme& theme, RoadShape shape, int pitch, QWi
       scrollArea_(new QScrollArea(this)),
       band_(new RoadStripBand(*this, scrollArea_)) {
     scrollArea_->setFrameShape(QFrame::NoFrame);
-    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A bar only when there is something to scroll to; its room is kept either way.
+    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea_->setWidgetResizable(false);
     scrollArea_->setAutoFillBackground(false);
@@ -163,6 +164,8 @@ RoadStrip::RoadStrip(const AnimatedTheme& theme, RoadShape shape, int pitch, QWi
     scrollArea_->setWidget(band_);
     // setWidget() turns background filling on; the marks stand on the card itself.
     band_->setAutoFillBackground(false);
+    // The band fills the view: it follows the view's own size, which settles after ours.
+    scrollArea_->viewport()->installEventFilter(this);
     scrollArea_->setFixedHeight(roads::kRows * pitch_ + 1 + kScrollBarThickness);
 
     auto* layout = new QVBoxLayout(this);
@@ -222,17 +225,21 @@ void RoadStrip::setItems(QList<Item> items, int usedColumns) {
 }
 
 void RoadStrip::fitBand() {
-    // The grid fills the view and keeps one free column after the newest mark.
-    // The view's width from the area's own: before the first show the viewport lags behind.
-    const int viewColumns = (scrollArea_->maximumViewportSize().width() + pitch_ - 1) / pitch_;
-    const int columns = std::max(usedColumns_ + 1, viewColumns);
-    band_->setFixedSize(columns * pitch_ + 1, roads::kRows * pitch_ + 1);
+    // The grid fills the view; once the marks reach its end it keeps one free column after the
+    // newest and grows by whole columns, so the view scrolled to its end starts on a grid line.
+    const int view = scrollArea_->viewport()->width();
+    const int content = (usedColumns_ + 1) * pitch_ + 1;
+    const int extraColumns = content > view ? (content - view + pitch_ - 1) / pitch_ : 0;
+    band_->setFixedSize(view + extraColumns * pitch_, roads::kRows * pitch_ + 1);
 }
 
-void RoadStrip::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    fitBand();
-    scrollPending_ = true;
+bool RoadStrip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scrollArea_->viewport() && event->type() == QEvent::Resize) {
+        fitBand();
+        scrollPending_ = true;
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RoadStrip::paintEvent(QPaintEvent*) {
@@ -242,12 +249,22 @@ void RoadStrip::paintEvent(QPaintEvent*) {
     }
 }
 
+void RoadStrip::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Shown again after giving way to other blocks: the marks may have moved on meanwhile.
+    scrollPending_ = true;
+    update();
+}
+
 void RoadStrip::_scrollToLatest() {
     if (!isVisible()) {
         return;
     }
     QScrollBar* bar = scrollBar();
-    const int target = (usedColumns_ + 1) * pitch_ + 1 - scrollArea_->viewport()->width();
+    // The newest column and the free one after it in view, the view starting on a grid line.
+    const int view = scrollArea_->viewport()->width();
+    const int content = (usedColumns_ + 1) * pitch_ + 1;
+    const int target = content > view ? (content - view + pitch_ - 1) / pitch_ * pitch_ : 0;
     scrollAnimation_.stop();
     scrollAnimation_.setStartValue(bar->value());
     scrollAnimation_.setEndValue(std::clamp(target, bar->minimum(), bar->maximum()));
