@@ -7,6 +7,17 @@ namespace roads {
 namespace {
 
 BeadKind kindOf(const QString& outcome) {
+    // The words as the feed writes them first: an exact match is far cheaper than one that
+    // folds case, and it is what nearly every hand holds.
+    if (outcome == Outcome::banker) {
+        return BeadKind::Banker;
+    }
+    if (outcome == Outcome::player) {
+        return BeadKind::Player;
+    }
+    if (outcome == Outcome::tie) {
+        return BeadKind::Tie;
+    }
     if (outcome.compare(Outcome::banker, Qt::CaseInsensitive) == 0) {
         return BeadKind::Banker;
     }

@@ -23,6 +23,11 @@ std::optional<Mark> markFor(const QList<Run>& runs, qsizetype run, int hand, int
 
 QList<Mark> derivedRoad(const QList<Run>& runs, int cycle) {
     QList<Mark> marks;
+    qsizetype hands = 0;
+    for (const Run& run : runs) {
+        hands += run.length;
+    }
+    marks.reserve(hands);
     for (qsizetype run = 0; run < runs.size(); ++run) {
         for (int hand = 1; hand <= runs[run].length; ++hand) {
             if (const std::optional<Mark> mark = markFor(runs, run, hand, cycle)) {

@@ -16,6 +16,7 @@ std::optional<Side> sideOf(const BaccaratResult& result) {
 
 QList<Run> runsOf(const QList<BaccaratResult>& results) {
     QList<Run> runs;
+    runs.reserve(results.size());
     for (const BaccaratResult& result : results) {
         const std::optional<Side> side = sideOf(result);
         if (!side) {

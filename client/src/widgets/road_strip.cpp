@@ -1,8 +1,10 @@
 #include "widgets/road_strip.h"
 
 #include <QEasingCurve>
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -64,9 +66,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // One cell's mark drawn once and copied wherever it stands: the bead plate's labels are the
+    // dearest part of the card to draw, and every bead of a kind looks the same.
+    const QPixmap& sprite(const RoadStrip::Item& item, qreal ratio);
     void paintMark(QPainter& painter, const RoadStrip::Item& item, const QRectF& cell) const;
 
     RoadStrip& strip_;
+    QHash<quint8, QPixmap> sprites_;  // by the item's kind
+    QColor spritesDivider_;           // the one theme colour a mark uses (a grey bead's border)
 };
 
 void RoadStripBand::paintEvent(QPaintEvent* event) {
@@ -84,15 +91,33 @@ void RoadStripBand::paintEvent(QPaintEvent* event) {
         painter.drawLine(event->rect().left(), row * pitch, event->rect().right(), row * pitch);
     }
 
-    painter.setRenderHint(QPainter::Antialiasing);
     const int firstColumn = event->rect().left() / pitch - 1;
     const int lastColumn = event->rect().right() / pitch + 1;
+    const qreal ratio = devicePixelRatioF();
+    if (spritesDivider_ != theme.divider) {
+        sprites_.clear();
+        spritesDivider_ = theme.divider;
+    }
     for (const RoadStrip::Item& item : strip_.items_) {
         if (item.column < firstColumn || item.column > lastColumn) {
             continue;
         }
-        paintMark(painter, item, QRectF(item.column * pitch, item.row * pitch, pitch, pitch));
+        painter.drawPixmap(QPoint(item.column * pitch, item.row * pitch), sprite(item, ratio));
     }
+}
+
+const QPixmap& RoadStripBand::sprite(const RoadStrip::Item& item, qreal ratio) {
+    QPixmap& drawn = sprites_[item.kind];
+    if (drawn.isNull() || drawn.devicePixelRatio() != ratio) {
+        const int pitch = strip_.pitch_;
+        drawn = QPixmap(QSize(pitch, pitch) * ratio);
+        drawn.setDevicePixelRatio(ratio);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintMark(painter, item, QRectF(0, 0, pitch, pitch));
+    }
+    return drawn;
 }
 
 void RoadStripBand::paintMark(QPainter& painter, const RoadStrip::Item& item,
