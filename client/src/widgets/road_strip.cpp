@@ -9,11 +9,14 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <tuple>
 
 #include "app/animated_theme.h"
 #include "app/theme.h"
 #include "widgets/big_road_grid.h"
+#include "widgets/painted_cache.h"
 
 namespace {
 
@@ -66,6 +69,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Columns `first` to `last` with their grid, drawn with (0, 0) at column `first`'s left.
+    void paintColumns(QPainter& painter, int first, int last, const Theme& theme);
     // One cell's mark drawn once and copied wherever it stands: the bead plate's labels are the
     // dearest part of the card to draw, and every bead of a kind looks the same.
     const QPixmap& sprite(const RoadStrip::Item& item, qreal ratio);
@@ -74,35 +79,51 @@ private:
     RoadStrip& strip_;
     QHash<quint8, QPixmap> sprites_;  // by the item's kind
     QColor spritesDivider_;           // the one theme colour a mark uses (a grey bead's border)
+    // The columns in view as last drawn, copied on frames where nothing about them changed:
+    // content version, first column, divider colour, dark or not.
+    PaintedCache<std::tuple<quint64, int, QColor, bool>> view_;
 };
 
 void RoadStripBand::paintEvent(QPaintEvent* event) {
     const Theme& theme = strip_.theme_.current();
     const int pitch = strip_.pitch_;
+    const int first = std::max(0, event->rect().left() / pitch);
+    const int last = std::max(first, event->rect().right() / pitch);
+    const QRect box =
+        QRect(first * pitch, 0, (last - first + 1) * pitch + 1, height()).intersected(rect());
+    if (box.isEmpty()) {
+        return;
+    }
     QPainter painter(this);
+    view_.draw(painter, box, std::tuple(strip_.version_, first, theme.divider, theme.isDark),
+               [&](QPainter& columns) { paintColumns(columns, first, last, theme); });
+}
+
+void RoadStripBand::paintColumns(QPainter& painter, int first, int last, const Theme& theme) {
+    const int pitch = strip_.pitch_;
+    painter.translate(-first * pitch, 0);
     // The grid on whole pixels, unblended, so its lines stay one pixel thin and sharp.
     painter.setPen(QPen(withOpacity(theme.divider, theme.isDark ? 0.35 : 0.45), 1));
-    const int left = event->rect().left() / pitch * pitch;
     const int bottom = roads::kRows * pitch;
-    for (int x = left; x <= event->rect().right() + 1 && x < width(); x += pitch) {
-        painter.drawLine(x, 0, x, bottom);
+    const int right = std::min((last + 1) * pitch, width() - 1);
+    QVarLengthArray<QLine, 64> lines;
+    for (int x = first * pitch; x <= right; x += pitch) {
+        lines.append(QLine(x, 0, x, bottom));
     }
     for (int row = 0; row <= roads::kRows; ++row) {
-        painter.drawLine(event->rect().left(), row * pitch, event->rect().right(), row * pitch);
+        lines.append(QLine(first * pitch, row * pitch, right, row * pitch));
     }
+    painter.drawLines(lines.constData(), static_cast<int>(lines.size()));
 
-    const int firstColumn = event->rect().left() / pitch - 1;
-    const int lastColumn = event->rect().right() / pitch + 1;
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = painter.device()->devicePixelRatioF();
     if (spritesDivider_ != theme.divider) {
         sprites_.clear();
         spritesDivider_ = theme.divider;
     }
     for (const RoadStrip::Item& item : strip_.items_) {
-        if (item.column < firstColumn || item.column > lastColumn) {
-            continue;
+        if (item.column >= first && item.column <= last) {
+            painter.drawPixmap(QPoint(item.column * pitch, item.row * pitch), sprite(item, ratio));
         }
-        painter.drawPixmap(QPoint(item.column * pitch, item.row * pitch), sprite(item, ratio));
     }
 }
 
@@ -242,6 +263,7 @@ void RoadStrip::setItems(QList<Item> items, int usedColumns) {
     }
     items_ = std::move(items);
     usedColumns_ = usedColumns;
+    ++version_;
     fitBand();
     band_->update();
     // The next frame shows the new width; scrolling waits for it, as on the Big Road.

@@ -65,6 +65,7 @@ private:
     RoadShape shape_;
     int pitch_;
     QList<Item> items_;
+    quint64 version_ = 0;  // counts changes of items_, for the band's cached drawing
     int usedColumns_ = 0;
     bool scrollPending_ = true;
     QScrollArea* scrollArea_;
