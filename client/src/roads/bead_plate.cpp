@@ -47,12 +47,12 @@ QStringView labelOf(BeadKind kind) {
 }  // namespace
 
 QList<Bead> beadPlate(const QList<BaccaratResult>& results) {
-    QList<Bead> beads;
-    beads.reserve(results.size());
+    QList<Bead> beads(results.size());
+    Bead* bead = beads.data();
     for (qsizetype i = 0; i < results.size(); ++i) {
         const BeadKind kind = kindOf(results[i].outcome);
-        beads.append(Bead{kind, labelOf(kind), static_cast<int>(i / kBeadRows),
-                          static_cast<int>(i % kBeadRows)});
+        bead[i] = Bead{kind, labelOf(kind), static_cast<int>(i / kBeadRows),
+                       static_cast<int>(i % kBeadRows)};
     }
     return beads;
 }

@@ -22,25 +22,35 @@ std::optional<Mark> markFor(const QList<Run>& runs, qsizetype run, int hand, int
 }
 
 QList<Mark> derivedRoad(const QList<Run>& runs, int cycle) {
-    QList<Mark> marks;
     qsizetype hands = 0;
     for (const Run& run : runs) {
         hands += run.length;
     }
-    marks.reserve(hands);
+    // Written through a pointer into room made once: this runs for three roads on every
+    // notification of the holder, at up to 600 hands.
+    QList<Mark> marks(hands);
+    Mark* out = marks.data();
     for (qsizetype run = 0; run < runs.size(); ++run) {
-        for (int hand = 1; hand <= runs[run].length; ++hand) {
-            if (const std::optional<Mark> mark = markFor(runs, run, hand, cycle)) {
-                marks.append(*mark);
+        const int length = runs[run].length;
+        if (const std::optional<Mark> opening = markFor(runs, run, 1, cycle)) {
+            *out++ = *opening;
+        }
+        if (length > 1 && run - cycle >= 0) {
+            // Hands 2 and on compare with one earlier run: as long as it, red; one past, blue.
+            const int compared = runs[run - cycle].length;
+            for (int hand = 2; hand <= length; ++hand) {
+                *out++ = hand == compared + 1 ? Mark::Blue : Mark::Red;
             }
         }
     }
+    marks.resize(out - marks.data());
     return marks;
 }
 
 RoadLayout layOutRoad(const QList<Mark>& marks) {
     RoadLayout layout;
-    layout.cells.reserve(marks.size());
+    layout.cells.resize(marks.size());
+    Cell* cell = layout.cells.data();
     int column = -1;
     int row = 0;
     for (qsizetype i = 0; i < marks.size(); ++i) {
@@ -51,7 +61,7 @@ RoadLayout layOutRoad(const QList<Mark>& marks) {
             ++column;
             row = 0;
         }
-        layout.cells.append(Cell{column, row});
+        cell[i] = Cell{column, row};
     }
     layout.columns = column + 1;
     return layout;
