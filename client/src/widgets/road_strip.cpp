@@ -21,8 +21,6 @@
 namespace {
 
 constexpr int kScrollBarThickness = 6;
-constexpr QRgb kRed = 0xFFE53935;
-constexpr QRgb kBlue = 0xFF1E88E5;
 
 QEasingCurve easeOut() {
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -162,12 +160,19 @@ void RoadStripBand::paintMark(QPainter& painter, const RoadStrip::Item& item,
         }
         return;
     }
-    const QColor color =
-        QColor::fromRgba(static_cast<roads::Mark>(item.kind) == roads::Mark::Red ? kRed : kBlue);
+    paintRoadMark(painter, strip_.shape_, static_cast<roads::Mark>(item.kind), box);
+}
+
+RoadShape shapeOfRoad(int cycle) {
+    return cycle == 1 ? RoadShape::Ring : cycle == 2 ? RoadShape::Dot : RoadShape::Slash;
+}
+
+void paintRoadMark(QPainter& painter, RoadShape shape, roads::Mark mark, const QRectF& box) {
+    const QColor color = QColor::fromRgba(mark == roads::Mark::Red ? kRoadRed : kRoadBlue);
     const qreal side = box.width();
-    switch (strip_.shape_) {
+    const qreal stroke = qMax<qreal>(1.5, side / 5);
+    switch (shape) {
         case RoadShape::Ring: {
-            const qreal stroke = qMax<qreal>(1.5, side / 5);
             painter.setPen(QPen(color, stroke));
             painter.setBrush(Qt::NoBrush);
             const qreal inset = stroke / 2;
@@ -181,7 +186,6 @@ void RoadStripBand::paintMark(QPainter& painter, const RoadStrip::Item& item,
             break;
         case RoadShape::Slash: {
             // A short stroke rising to the right, as the cockroach road is written.
-            const qreal stroke = qMax<qreal>(1.5, side / 5);
             painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap));
             const qreal inset = stroke / 2 + side * 0.08;
             painter.drawLine(QPointF(box.left() + inset, box.bottom() - inset),

@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QPropertyAnimation>
+#include <QRectF>
+#include <QRgb>
 #include <QStringView>
 #include <QWidget>
 
@@ -12,11 +14,23 @@
 #include "roads/derived_roads.h"
 
 class AnimatedTheme;
+class QPainter;
 class QScrollArea;
 class QScrollBar;
 
 // How a mark is drawn: beads are labelled discs; 1군 hollow rings, 2군 filled dots, 3군 slashes.
 enum class RoadShape : quint8 { Bead, Ring, Dot, Slash };
+
+// The derived roads' red and blue.
+inline constexpr QRgb kRoadRed = 0xFFE53935;
+inline constexpr QRgb kRoadBlue = 0xFF1E88E5;
+
+// The shape of the road of cycle 1, 2 or 3.
+RoadShape shapeOfRoad(int cycle);
+
+// One derived-road mark in its road's shape (Ring, Dot or Slash), filling `box`: the strips'
+// cells and the preview lines draw them alike.
+void paintRoadMark(QPainter& painter, RoadShape shape, roads::Mark mark, const QRectF& box);
 
 class RoadStrip : public QWidget {
     Q_OBJECT

@@ -20,8 +20,6 @@ constexpr int kTitleGap = 3;
 constexpr int kColumnGap = 12;
 constexpr int kPreviewMark = 12;
 constexpr int kPreviewGap = 6;
-constexpr QRgb kRed = 0xFFE53935;
-constexpr QRgb kBlue = 0xFF1E88E5;
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -68,26 +66,13 @@ void PreviewMarks::paintEvent(QPaintEvent*) {
                          kPreviewMark - 1);
         const std::optional<roads::Mark> mark = marks_[road];
         if (!mark) {
-            // Nothing to gain: a short dash in the faint colour of empty cells.
+            // Nothing to gain: a short dash in the disabled colour.
             painter.setPen(QPen(theme_.current().disabled, 1.5, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(QPointF(box.left() + 3, box.center().y()),
                              QPointF(box.right() - 3, box.center().y()));
             continue;
         }
-        const QColor color = QColor::fromRgba(*mark == roads::Mark::Red ? kRed : kBlue);
-        if (road == 0) {
-            painter.setPen(QPen(color, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(box.adjusted(1, 1, -1, -1));
-        } else if (road == 1) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(color);
-            painter.drawEllipse(box.adjusted(1, 1, -1, -1));
-        } else {
-            painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(QPointF(box.left() + 2, box.bottom() - 2),
-                             QPointF(box.right() - 2, box.top() + 2));
-        }
+        paintRoadMark(painter, shapeOfRoad(road + 1), *mark, box.adjusted(0.5, 0.5, -0.5, -0.5));
     }
 }
 
@@ -95,9 +80,9 @@ RoadsCard::RoadsCard(const AnimatedTheme& theme, QWidget* parent)
     : Card(parent),
       theme_(theme),
       beads_(new RoadStrip(theme, RoadShape::Bead, kBeadPitch, this)),
-      derived_{new RoadStrip(theme, RoadShape::Ring, kDerivedPitch, this),
-               new RoadStrip(theme, RoadShape::Dot, kDerivedPitch, this),
-               new RoadStrip(theme, RoadShape::Slash, kDerivedPitch, this)},
+      derived_{new RoadStrip(theme, shapeOfRoad(1), kDerivedPitch, this),
+               new RoadStrip(theme, shapeOfRoad(2), kDerivedPitch, this),
+               new RoadStrip(theme, shapeOfRoad(3), kDerivedPitch, this)},
       ifBanker_(new PreviewMarks(theme, this)),
       ifPlayer_(new PreviewMarks(theme, this)) {
     setObjectName(QStringLiteral("roadsCard"));

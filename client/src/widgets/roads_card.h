@@ -41,7 +41,7 @@ class RoadsCard : public Card {
     Q_OBJECT
 
 public:
-    // Bead plate cells are the Big Road's size; derived road cells a little over half of it.
+    // Bead plate cells are the Big Road's (a 16-pixel disc in 18); derived marks half of that.
     static constexpr int kBeadPitch = 18;
     static constexpr int kDerivedPitch = 10;
 
