@@ -17,6 +17,7 @@
 #include "screens/strategy_panel.h"
 #include "widgets/big_road.h"
 #include "widgets/charts_section.h"
+#include "widgets/roads_card.h"
 
 namespace {
 
@@ -128,5 +129,21 @@ void DashboardPaintOnly600(benchmark::State& state) {
     }
 }
 BENCHMARK(DashboardPaintOnly600)->Unit(benchmark::kMillisecond);
+
+// The roads card's share of a frame: its bead plate, derived roads and preview, painted alone.
+void RoadsCardPaint600(benchmark::State& state) {
+    World& w = world();
+    RoadsCard& card = *w.screen->roadsCard();
+    if (!card.isVisible()) {
+        state.SkipWithError("the roads card does not fit the window");
+        return;
+    }
+    QImage frame = frameFor(card);
+    for (auto _ : state) {
+        card.render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(RoadsCardPaint600)->Unit(benchmark::kMillisecond);
 
 }  // namespace

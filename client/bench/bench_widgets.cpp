@@ -1,9 +1,11 @@
-// What the Big Road board and the charts panel compute on every holder notification, at the
-// holder's cap of 600 results: the grid, the streak series and the moving win rate.
+// What the Big Road board, the roads card and the charts panel compute on every holder
+// notification, at the holder's cap of 600 results: the grid, the bead plate, the three derived
+// roads with the preview, the streak series and the moving win rate.
 #include <benchmark/benchmark.h>
 
 #include <random>
 
+#include "roads/scoreboard.h"
 #include "widgets/big_road_grid.h"
 #include "widgets/chart_data.h"
 
@@ -34,6 +36,16 @@ void BigRoadGrid600(benchmark::State& state) {
     }
 }
 BENCHMARK(BigRoadGrid600)->Unit(benchmark::kMicrosecond);
+
+// Everything the roads card shows: runs, bead plate, the three derived roads laid out on their
+// grids, and the two preview lines.
+void AllRoadsAndPreview600(benchmark::State& state) {
+    for (auto _ : state) {
+        roads::Scoreboard board = roads::buildScoreboard(fullShoe());
+        benchmark::DoNotOptimize(board);
+    }
+}
+BENCHMARK(AllRoadsAndPreview600)->Unit(benchmark::kMicrosecond);
 
 void BigRoadScrollTarget600(benchmark::State& state) {
     for (auto _ : state) {

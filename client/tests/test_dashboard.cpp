@@ -15,6 +15,8 @@
 #include "screens/strategy_panel.h"
 #include "setup_failure.h"
 #include "widgets/charts_section.h"
+#include "widgets/road_strip.h"
+#include "widgets/roads_card.h"
 #include "widgets/toggle_switch.h"
 
 using namespace std::chrono_literals;
@@ -241,6 +243,82 @@ private slots:
         QTest::mouseClick(rows[0], Qt::LeftButton, {}, QPoint(20, 12));
         QVERIFY(!rows[0]->isOpen());
         QVERIFY(rows[1]->isOpen());
+    }
+
+    // The card reads the holder's results on every notification, like every other block.
+    void theRoadsCardFollowsTheHolder() {
+        Dashboard d;
+        RoadsCard* card = d.screen->roadsCard();
+        QCOMPARE(card->beadPlate()->usedColumns(), 0);
+        QCOMPARE(card->derivedRoad(1)->usedColumns(), 0);
+
+        // The worked example: 1군 RRBBBRBBBR, 2군 BRRBRBBB, 3군 RRRBBRB over 5, 5 and 4 columns.
+        d.poll(marksJson(QStringLiteral("s"), QStringLiteral("BBPPBPPBBBPBP")));
+        QCOMPARE(card->beadPlate()->usedColumns(), 3);
+        QCOMPARE(card->derivedRoad(1)->usedColumns(), 5);
+        QCOMPARE(card->derivedRoad(2)->usedColumns(), 5);
+        QCOMPARE(card->derivedRoad(3)->usedColumns(), 4);
+        using roads::Mark;
+        QCOMPARE(card->ifPlayer()->marks(),
+                 (PreviewMarks::Marks{Mark::Blue, Mark::Blue, Mark::Red}));
+
+        // Player comes, as previewed: 1군 opens a blue column, 2군 lengthens its blue one,
+        // 3군 opens a red column.
+        d.poll(marksJson(QStringLiteral("s"), QStringLiteral("BBPPBPPBBBPBPP")));
+        QCOMPARE(card->beadPlate()->usedColumns(), 3);
+        QCOMPARE(card->derivedRoad(1)->usedColumns(), 6);
+        QCOMPARE(card->derivedRoad(2)->usedColumns(), 5);
+        QCOMPARE(card->derivedRoad(3)->usedColumns(), 5);
+        QVERIFY(card->ifPlayer()->marks() !=
+                (PreviewMarks::Marks{Mark::Blue, Mark::Blue, Mark::Red}));
+    }
+
+    // The right column at the window's first size: the prediction section at its natural
+    // height, the board 8 pixels under it, the roads card whole in the height left below; when
+    // opened rows need that height, the card gives way rather than being cut.
+    void theRightColumnKeepsTheSectionsNaturalHeight() {
+        Dashboard d;
+        const QStringList six{QStringLiteral("연승법"),     QStringLiteral("퐁당법"),
+                              QStringLiteral("빈도법"),     QStringLiteral("패턴법"),
+                              QStringLiteral("마르코프법"), QStringLiteral("배가법")};
+        d.poll(marksJson(QStringLiteral("s"), QStringLiteral("BBPPBPPBBBPBPTBBPB")),
+               predictionsJson(six));
+        QWidget* window = d.screen->window();
+        QCOMPARE(window->size(), QSize(1280, 820));
+        auto* section = d.screen->findChild<QWidget*>(QStringLiteral("predictionSection"));
+        auto* board = d.screen->findChild<QWidget*>(QStringLiteral("bigRoadBox"));
+        RoadsCard* roads = d.screen->roadsCard();
+        QVERIFY(section && board);
+        const auto inWindow = [&](const QWidget* widget) {
+            return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        };
+        const auto stacked = [&] {
+            return section->height() == section->sizeHint().height() &&
+                   inWindow(board).top() == inWindow(section).bottom() + 1 + 8;
+        };
+
+        QTRY_VERIFY(stacked());
+        QVERIFY(roads->isVisible());
+        QCOMPARE(roads->height(), roads->sizeHint().height());
+        QVERIFY(inWindow(roads).top() > inWindow(board).bottom());
+        QVERIFY(window->rect().contains(inWindow(roads)));
+
+        // Every row opened: the section grows, the card no longer fits and hides; the board
+        // keeps its place under the section and stays inside the window.
+        for (StrategyRow* row : d.screen->strategyPanel()->rows()) {
+            QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 12));
+        }
+        QTRY_VERIFY(!roads->isVisible());
+        QTRY_VERIFY(inWindow(board).top() == inWindow(section).bottom() + 1 + 8);
+        QVERIFY(window->rect().contains(inWindow(board)));
+
+        // Closed again, the card comes back whole.
+        for (StrategyRow* row : d.screen->strategyPanel()->rows()) {
+            QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 12));
+        }
+        QTRY_VERIFY(roads->isVisible());
+        QTRY_VERIFY(stacked());
+        QVERIFY(window->rect().contains(inWindow(roads)));
     }
 
     void theSwitchChangesTheTheme() {

@@ -18,6 +18,9 @@
 #include "widgets/big_road.h"
 #include "widgets/card.h"
 #include "widgets/charts_section.h"
+#include "widgets/fit_or_hide.h"
+#include "widgets/natural_scroll_area.h"
+#include "widgets/roads_card.h"
 #include "widgets/icons.h"
 #include "widgets/text_color.h"
 #include "widgets/progress_ring.h"
@@ -244,6 +247,7 @@ QWidget* DashboardScreen::buildRightColumn() {
     layout->setSpacing(0);
 
     predictions_ = card(column);
+    predictions_->setObjectName(QStringLiteral("predictionSection"));
     auto* predictionColumn = cardColumn(predictions_, 6);
     predictionsTitle_ = label(QStringLiteral("다음 게임 예측"), predictions_);
     predictionPages_ = new QStackedWidget(predictions_);
@@ -266,10 +270,9 @@ QWidget* DashboardScreen::buildRightColumn() {
     recommendation_ = new RecommendationPanel(content);
     strategiesHeading_ = label(QStringLiteral("전략별 상세 분석"), content);
     strategiesHeading_->setAlignment(Qt::AlignCenter);
-    auto* rowsScroll = new QScrollArea(content);
-    rowsScroll->setWidgetResizable(true);
+    // The rows take their whole height while the column has room and scroll inside when not.
+    auto* rowsScroll = new NaturalScrollArea(content);
     rowsScroll->setFrameShape(QFrame::NoFrame);
-    rowsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rowsScroll->setObjectName(QStringLiteral("strategyRows"));
     rowsScroll->setStyleSheet(QStringLiteral(
         "QScrollArea#strategyRows, QScrollArea#strategyRows > QWidget > QWidget { background: transparent; }"));
@@ -292,6 +295,7 @@ QWidget* DashboardScreen::buildRightColumn() {
     predictionColumn->addWidget(predictionPages_, 1);
 
     auto* boardBox = new QWidget(column);
+    boardBox->setObjectName(QStringLiteral("bigRoadBox"));
     boardBox->setFixedHeight(166);
     auto* boardLayout = new QVBoxLayout(boardBox);
     boardLayout->setContentsMargins(0, 0, 0, 0);
@@ -299,9 +303,19 @@ QWidget* DashboardScreen::buildRightColumn() {
     bigRoad_->setCellSize(16);
     boardLayout->addWidget(bigRoad_);
 
-    layout->addWidget(predictions_, 1);
+    // The free height under the board holds the roads card whenever the card fits there whole.
+    roadsCard_ = new RoadsCard(*context_.theme);
+    auto* roadsArea = new FitOrHide(roadsCard_, column);
+    roadsArea->setContentsMargins(0, 0, 0, 0);
+
+    // The prediction section takes its natural height, the board stands 8 pixels under it, and
+    // what is left of the column goes below the board.
+    predictions_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    layout->addWidget(predictions_);
     layout->addSpacing(8);
     layout->addWidget(boardBox);
+    layout->addSpacing(6);
+    layout->addWidget(roadsArea, 1);
     return column;
 }
 
@@ -319,6 +333,7 @@ void DashboardScreen::refresh() {
     refreshNotices(data, theme);
     refreshPredictions(data, theme);
     bigRoad_->setResults(data.results());
+    roadsCard_->setResults(data.results());
     update();
 }
 
@@ -448,6 +463,12 @@ void DashboardScreen::refreshNotices(const SvgDataProvider& data, const Theme& t
 void DashboardScreen::refreshPredictions(const SvgDataProvider& data, const Theme& theme) {
     const bool show = data.isAnalysisReady() && !data.isNewGame() && !data.predictions().isEmpty();
     predictionPages_->setCurrentIndex(show ? 1 : 0);
+    // Only the page shown counts towards the section's natural height.
+    for (int page = 0; page < predictionPages_->count(); ++page) {
+        const bool current = page == predictionPages_->currentIndex();
+        predictionPages_->widget(page)->setSizePolicy(
+            QSizePolicy::Preferred, current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
     if (!show) {
         placeholderIcon_->setPixmap(iconPixmap(IconShape::HourglassEmpty, theme.disabled, 36, devicePixelRatioF()));
         placeholderTitle_->setFont(theme.bodyMedium.withWeight(QFont::Bold).font());

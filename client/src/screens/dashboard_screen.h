@@ -1,6 +1,6 @@
 // The main screen after sign-in: statistics, session, theme switch, status and charts on the
-// left; the recommendation, the strategy rows and the Big Road board on the right. Everything
-// shown is read afresh from the holders whenever one of them notifies.
+// left; the recommendation, the strategy rows, the Big Road board and the roads card on the
+// right. Everything shown is read afresh from the holders whenever one of them notifies.
 #pragma once
 
 #include <QCoroTask>
@@ -18,6 +18,7 @@ class Card;
 class ChartsSection;
 class ProgressRing;
 class RecommendationPanel;
+class RoadsCard;
 class StrategyPanel;
 class SvgDataProvider;
 class ToggleSwitch;
@@ -35,6 +36,7 @@ public:
     StrategyPanel* strategyPanel() const { return strategyPanel_; }
     ChartsSection* charts() const { return charts_; }
     BigRoad* bigRoad() const { return bigRoad_; }
+    RoadsCard* roadsCard() const { return roadsCard_; }
     ToggleSwitch* themeSwitch() const { return themeSwitch_; }
     QPushButton* resetButton() const { return resetButton_; }
     bool isApiServiceReady() const { return apiService_ != nullptr; }
@@ -106,5 +108,6 @@ private:
     QLabel* strategiesHeading_;
     StrategyPanel* strategyPanel_;
     BigRoad* bigRoad_;
+    RoadsCard* roadsCard_;
     QList<QLabel*> statLabels_;
 };
