@@ -2,6 +2,7 @@
 
 #include <QHelpEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include "screens/dashboard_model.h"
@@ -56,7 +57,10 @@ bool MarkerStrip::event(QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int index = markerAt(help->pos());
         if (index >= 0) {
-            QToolTip::showText(help->globalPos(), marks_[index].tooltip, this);
+            // The outcomes in it come from the prediction server: shown as text, never markup.
+            QToolTip::showText(help->globalPos(),
+                               Qt::convertFromPlainText(marks_[index].tooltip, Qt::WhiteSpaceNormal),
+                               this);
         } else {
             QToolTip::hideText();
             event->ignore();

@@ -14,6 +14,7 @@
 #include "screens/consensus.h"
 #include "screens/dashboard_model.h"
 #include "screens/marker_strip.h"
+#include "screens/surfaces.h"
 #include "widgets/icons.h"
 #include "widgets/text_color.h"
 
@@ -92,6 +93,11 @@ StrategyRow::StrategyRow(const QString& strategy, QWidget* parent)
     rate_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     arrow_ = new QLabel(line_);
 
+    // The name and the side come from the prediction server: never markup.
+    for (QLabel* text : {name_, side_, rate_}) {
+        text->setTextFormat(Qt::PlainText);
+    }
+
     line->addWidget(name_, 4);
     line->addWidget(sideBox, 3);
     line->addWidget(bar_, 3, Qt::AlignVCenter);
@@ -109,6 +115,8 @@ StrategyRow::StrategyRow(const QString& strategy, QWidget* parent)
         new QLabel(QStringLiteral("이 전략에 대한 예측 이력이 아직 없습니다."), expansion_);
     newest_ = new QLabel(QStringLiteral("최신 예측 →"), expansion_);
     newest_->setAlignment(Qt::AlignRight);
+    emptyRecord_->setTextFormat(Qt::PlainText);
+    newest_->setTextFormat(Qt::PlainText);
     strip_ = new QScrollArea(expansion_);
     strip_->setObjectName(QStringLiteral("markerStrip"));
     strip_->setFrameShape(QFrame::NoFrame);
@@ -145,7 +153,9 @@ void StrategyRow::present(const Prediction& prediction, const QList<PredictionHi
     const QFont bold = theme.bodyMedium.withSize(13).withWeight(QFont::Bold).font();
     side_->setFont(bold);
     side_->setText(side.outcome);
-    setTextColor(side_, side.color);
+    fill_ = withOpacity(theme.card, open ? 0.7 : 0.5);
+    const QColor behind = composite(fill_, predictionsSurface(theme));
+    setTextColor(side_, theme.readable(side.color, behind));
     sideIcon_->setPixmap(
         iconPixmap(side.outcome == Outcome::player ? IconShape::Person : IconShape::Bank,
                    side.color, 16, devicePixelRatioF()));
@@ -158,7 +168,6 @@ void StrategyRow::present(const Prediction& prediction, const QList<PredictionHi
     arrow_->setPixmap(iconPixmap(open ? IconShape::ArrowUp : IconShape::ArrowDown, theme.disabled,
                                  20, devicePixelRatioF()));
 
-    fill_ = withOpacity(theme.card, open ? 0.7 : 0.5);
     border_ = open ? withOpacity(theme.primary, 0.5) : withOpacity(theme.divider, 0.3);
     borderWidth_ = open ? 1.0 : 0.5;
 
@@ -185,9 +194,10 @@ void StrategyRow::buildExpansion(const QList<PredictionHistory>& records, const 
     newest_->setVisible(!records.isEmpty());
     strip_->setVisible(!records.isEmpty());
     emptyRecord_->setFont(theme.bodySmall.font());
-    setTextColor(emptyRecord_, withOpacity(theme.disabled, theme.disabled.alphaF() * 0.7));
+    const QColor behind = predictionsSurface(theme);
+    setTextColor(emptyRecord_, theme.readable(withOpacity(theme.disabled, 0.7), behind));
     newest_->setFont(theme.bodySmall.withSize(10).font());
-    setTextColor(newest_, theme.disabled);
+    setTextColor(newest_, theme.readable(theme.disabled, behind));
     const QColor stripFill = withOpacity(theme.card, 0.3);
     if (stripFill != stripFill_) {
         stripFill_ = stripFill;
