@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -54,6 +55,22 @@ private:
     double fill_ = 0;
     QColor color_;
 };
+
+// A slim bar in the theme's colours over the strip's box: a native bar would bring its own
+// (light) groove and arrows into the dark theme.
+QString stripScrollBarStyle(const Theme& theme) {
+    const QColor thumb = withOpacity(theme.text, theme.isDark ? 0.45 : 0.35);
+    return QStringLiteral(
+               "QScrollBar:horizontal { height: %1px; background: transparent;"
+               " margin: 2px 6px 2px 6px; }"
+               "QScrollBar::handle:horizontal { background: %2; border-radius: 2px;"
+               " min-width: 24px; }"
+               "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+               "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal"
+               " { background: none; }")
+        .arg(StrategyRow::kStripBarHeight)
+        .arg(thumb.name(QColor::HexArgb));
+}
 
 }  // namespace
 
@@ -117,14 +134,19 @@ StrategyRow::StrategyRow(const QString& strategy, QWidget* parent)
     newest_->setAlignment(Qt::AlignRight);
     emptyRecord_->setTextFormat(Qt::PlainText);
     newest_->setTextFormat(Qt::PlainText);
+    // The strip's box is painted by the row (paintEvent); the scroll area, its viewport and the
+    // marks above it are all transparent, so every frame shows the box afresh under them.
     strip_ = new QScrollArea(expansion_);
     strip_->setObjectName(QStringLiteral("markerStrip"));
     strip_->setFrameShape(QFrame::NoFrame);
     strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     strip_->setWidgetResizable(false);
+    strip_->setAutoFillBackground(false);
+    strip_->viewport()->setAutoFillBackground(false);
     markers_ = new MarkerStrip;
     strip_->setWidget(markers_);
+    markers_->clearBackground();
     expansionLayout->addWidget(emptyRecord_);
     expansionLayout->addWidget(newest_);
     expansionLayout->addWidget(strip_);
@@ -198,16 +220,13 @@ void StrategyRow::buildExpansion(const QList<PredictionHistory>& records, const 
     setTextColor(emptyRecord_, theme.readable(withOpacity(theme.disabled, 0.7), behind));
     newest_->setFont(theme.bodySmall.withSize(10).font());
     setTextColor(newest_, theme.readable(theme.disabled, behind));
-    const QColor stripFill = withOpacity(theme.card, 0.3);
-    if (stripFill != stripFill_) {
-        stripFill_ = stripFill;
-        strip_->setStyleSheet(
-            QStringLiteral(
-                "QScrollArea#markerStrip { background: %1; border-bottom-left-radius: 6px;"
-                " border-bottom-right-radius: 6px; }")
-                .arg(stripFill.name(QColor::HexArgb)));
+    stripFill_ = withOpacity(theme.card, 0.3);
+    const QString barStyle = stripScrollBarStyle(theme);
+    if (strip_->horizontalScrollBar()->styleSheet() != barStyle) {
+        strip_->horizontalScrollBar()->setStyleSheet(barStyle);
     }
     markers_->setRecords(sortedByTurn(records));
+    // Room for whole marks above the scroll bar, whether or not the bar is shown.
     strip_->setFixedHeight(markers_->sizeHint().height() +
                            strip_->horizontalScrollBar()->sizeHint().height());
 }
@@ -259,6 +278,28 @@ void StrategyRow::mouseReleaseEvent(QMouseEvent* event) {
 
 void StrategyRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (open_ && strip_->isVisibleTo(this)) {
+        // The strip's box: the card colour at 30 %, lower corners rounded. Clipped to the open
+        // area, which grows and shrinks while the row opens and closes.
+        const QRect box(strip_->mapTo(this, QPoint(0, 0)), strip_->size());
+        painter.save();
+        painter.setClipRect(expansion_->geometry());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(stripFill_);
+        QPainterPath path;
+        constexpr qreal radius = 6;
+        const QRectF area(box);
+        path.moveTo(area.topLeft());
+        path.lineTo(area.topRight());
+        path.lineTo(area.right(), area.bottom() - radius);
+        path.quadTo(area.bottomRight(), QPointF(area.right() - radius, area.bottom()));
+        path.lineTo(area.left() + radius, area.bottom());
+        path.quadTo(area.bottomLeft(), QPointF(area.left(), area.bottom() - radius));
+        path.closeSubpath();
+        painter.drawPath(path);
+        painter.restore();
+    }
     const QRect line = line_->geometry();
     const QColor fill = line_->underMouse() ? fill_.lighter(110) : fill_;
     box_.draw(painter, line, std::tuple(fill, border_, borderWidth_), [&](QPainter& box) {
