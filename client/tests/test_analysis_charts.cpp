@@ -3,6 +3,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QLabel>
@@ -76,6 +77,17 @@ private slots:
         QTEST(hands->tickInterval(), "interval");
         QCOMPARE(hands->min(), 9.0);
         QCOMPARE(hands->max(), 9.0 + points - 1);
+        // Both ends are labelled, the first and the last hand, padded on their outer side.
+        auto* labelled = qobject_cast<QCategoryAxis*>(hands);
+        QVERIFY(labelled);
+        QCOMPARE(labelled->labelsPosition(), QCategoryAxis::AxisLabelsPositionOnValue);
+        const QStringList labels = labelled->categoriesLabels();
+        QVERIFY(labels.size() >= 2);
+        QCOMPARE(labels.first(), QStringLiteral("9") + QChar(0x2007));
+        QCOMPARE(labelled->endValue(labels.first()), 9.0);
+        const QString lastHand = QString::number(9 + points - 1);
+        QCOMPARE(labels.last(), QString(lastHand.size(), QChar(0x2007)) + lastHand);
+        QCOMPARE(labelled->endValue(labels.last()), 9.0 + points - 1);
     }
 
     void gameFlowChart() {

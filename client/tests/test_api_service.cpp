@@ -175,6 +175,76 @@ private slots:
         QCOMPARE(server->requestsTo("/api/svgdata").value(0).header("x-api-key"), kKey.toUtf8());
     }
 
+    // A redirect is an answer like any other: Qt would otherwise follow it and copy the access
+    // key to whatever host the answer names.
+    void redirectsAreAnswersNotFollowed() {
+        ScriptedHttpServer elsewhere;
+        ScriptedResponse moved = ScriptedResponse::json(302, "moved");
+        moved.contentType = "text/plain";
+        moved.headers = {{"Location", elsewhere.baseUrl().toUtf8() + "/api/svgdata"}};
+        server->respond("/api/svgdata", moved);
+        moved.headers = {{"Location", elsewhere.baseUrl().toUtf8() + "/api/login"}};
+        server->respond("/api/login", moved);
+
+        const ApiResponse response = awaitTask(api->fetchSvgData());
+        QCOMPARE(response.statusCode, 302);
+        QCOMPARE(response.body, QStringLiteral("moved"));
+        ignoreLoginUrlLine();
+        try {
+            awaitTask(api->login(QStringLiteral("u"), QStringLiteral("p")));
+            QFAIL("a redirected sign-in should have failed");
+        } catch (const ApiException& e) {
+            QCOMPARE(e.message(), QStringLiteral("서버 오류: moved"));
+        }
+        QCOMPARE(server->requestCount("/api/svgdata"), 1);
+        QCOMPARE(elsewhere.requestCount("/api/svgdata"), 0);
+        QCOMPARE(elsewhere.requestCount("/api/login"), 0);
+    }
+
+    // A refusal shows its fixed message whatever its body holds.
+    void refusalsNeedNoReadableBody_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("401") << 401 << "잘못된 자격 증명입니다.";
+        QTest::newRow("403") << 403 << "비활성화되었거나 만료된 계정입니다.";
+    }
+
+    void refusalsNeedNoReadableBody() {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        server->respond("/api/login", ScriptedResponse::json(status, "\xff\xfe not utf-8"));
+        ignoreLoginUrlLine();
+        try {
+            awaitTask(api->login(QStringLiteral("u"), QStringLiteral("p")));
+            QFAIL("the sign-in should have been refused");
+        } catch (const ApiException& e) {
+            QCOMPARE(e.message(), message);
+        }
+    }
+
+    // The same server names the same charset in every answer: it is reported once.
+    void anUnknownCharsetIsReportedOncePerName() {
+        QStringList reports;
+        static QStringList* sink = nullptr;
+        sink = &reports;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+                if (QByteArray(context.category) == "obrix.http") {
+                    sink->append(message);
+                }
+            });
+        for (const QByteArray charset : {"x-unknown-a", "x-unknown-a", "X-Unknown-A", "x-unknown-b"}) {
+            ScriptedResponse response = ScriptedResponse::json(200, "[]");
+            response.contentType = "application/json; charset=" + charset;
+            server->respond("/api/svgdata", response);
+            QCOMPARE(awaitTask(api->fetchSvgData()).body, QStringLiteral("[]"));
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(reports.size(), 2);
+        QVERIFY(reports[0].contains(QStringLiteral("x-unknown-a")));
+        QVERIFY(reports[1].contains(QStringLiteral("x-unknown-b")));
+    }
+
     void bodiesAreReadInTheirCharset_data() {
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("body");

@@ -220,6 +220,31 @@ private slots:
         QFETCH(int, usedColumns);
         QTEST(big_road::scrollTargetForLatest(usedColumns, 16, windowWidth), "target");
     }
+
+    // The band (108) and its scroll bar (8) keep their size in the 166-pixel box whatever the
+    // title's font; the spacing gives way, the title gap first.
+    void theSpacingGivesWayToATallTitle_data() {
+        QTest::addColumn<int>("titleHeight");
+        QTest::addColumn<int>("outer");
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<int>("gap");
+
+        QTest::newRow("the usual title keeps the usual spacing") << 21 << 4 << 6 << 6;
+        QTest::newRow("exactly full") << 24 << 4 << 6 << 6;
+        QTest::newRow("the gap gives way first") << 26 << 4 << 6 << 4;
+        QTest::newRow("then the outer margin") << 34 << 1 << 6 << 2;
+        QTest::newRow("then the padding") << 40 << 0 << 4 << 2;
+        QTest::newRow("everything") << 50 << 0 << 0 << 0;
+    }
+
+    void theSpacingGivesWayToATallTitle() {
+        QFETCH(int, titleHeight);
+        const big_road::BoardSpacing spacing = big_road::fitBoardSpacing(titleHeight, 116, 166);
+        QTEST(spacing.outer, "outer");
+        QTEST(spacing.padding, "padding");
+        QTEST(spacing.gap, "gap");
+        QVERIFY(spacing.height(titleHeight, 116) <= 166);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBigRoadGrid)

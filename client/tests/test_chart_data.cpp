@@ -195,6 +195,30 @@ private slots:
         QFETCH(int, points);
         QTEST(gameFlowLabelInterval(points), "interval");
     }
+
+    // The game-flow chart labels both ends (first and last hand) and the steps between them
+    // that keep half a step away from an end.
+    void labelPositions_data() {
+        QTest::addColumn<double>("first");
+        QTest::addColumn<double>("last");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QList<double>>("positions");
+
+        QTest::newRow("36 hands, every 5") << 9.0 << 35.0 << 5 << QList<double>{9, 15, 20, 25, 30, 35};
+        QTest::newRow("a step near the start is left out") << 9.0 << 31.0 << 5 << QList<double>{9, 15, 20, 25, 31};
+        QTest::newRow("a step near the end is left out") << 11.0 << 36.0 << 5 << QList<double>{11, 15, 20, 25, 30, 36};
+        QTest::newRow("ends on steps") << 10.0 << 20.0 << 5 << QList<double>{10, 15, 20};
+        QTest::newRow("shorter than a step") << 9.0 << 11.0 << 5 << QList<double>{9, 11};
+        QTest::newRow("a lone point's two sides") << 8.0 << 10.0 << 5 << QList<double>{8, 10};
+        QTest::newRow("every 10") << 9.0 << 48.0 << 10 << QList<double>{9, 20, 30, 40, 48};
+    }
+
+    void labelPositions() {
+        QFETCH(double, first);
+        QFETCH(double, last);
+        QFETCH(int, interval);
+        QTEST(gameFlowLabelPositions(first, last, interval), "positions");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestChartData)

@@ -232,6 +232,11 @@ private slots:
         QVERIFY(rows[1]->markerTooltips().isEmpty());
         QVERIFY(rows[1]->emptyRecordLabel()->isVisibleTo(rows[1]));
         QCOMPARE(rows[1]->emptyRecordLabel()->text(), QStringLiteral("이 전략에 대한 예측 이력이 아직 없습니다."));
+        // The disabled colour at 70 %, like every other "at N %" of the theme.
+        QCOMPARE(rows[1]->emptyRecordLabel()->palette().color(QPalette::WindowText),
+                 withOpacity(lightTheme().disabled, 0.7));
+        // The side is the prediction server's key: shown as text, never as markup.
+        QCOMPARE(rows[0]->sideLabel()->textFormat(), Qt::PlainText);
 
         // A refresh of the predictions keeps the rows open.
         d.poll(marksJson(QStringLiteral("s"), QString(13, QLatin1Char('B'))), answer);

@@ -344,9 +344,11 @@ private slots:
         // Requests still waiting for a connection time out as well, so the one this change made
         // may not come through. Once every changed poll has ended its prediction step, the next
         // hand finds the connections free.
+        // (A refresh overtaken by a newer one ends with a line of its own instead.)
         const auto pollsStillPredicting = [&] {
             return console.startingWith(QStringLiteral("업데이트된 결과 수: ")).size() -
-                   console.startingWith(QStringLiteral("예측 업데이트 완료: ")).size();
+                   console.startingWith(QStringLiteral("예측 업데이트 완료: ")).size() -
+                   console.startingWith(QStringLiteral("오래된 예측 응답 무시: ")).size();
         };
         QTRY_COMPARE_WITH_TIMEOUT(pollsStillPredicting(), 0, 60000);
         fixture.serveMarks(marksJson(QStringLiteral("h"), QString(41, QLatin1Char('P'))));

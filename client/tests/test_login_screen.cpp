@@ -25,7 +25,7 @@ void typeInto(QLineEdit* field, const QString& text) {
 
 QString noticeText(MyApp& app) {
     SnackBar* bar = SnackBar::current(&app.window());
-    return bar ? bar->text() : QString();
+    return bar ? bar->fullText() : QString();
 }
 
 }  // namespace
@@ -147,6 +147,10 @@ private slots:
                              << "로그인 오류: Exception: 비활성화되었거나 만료된 계정입니다.";
         QTest::newRow("429") << 429 << QByteArray("잠시 후 다시 시도해주세요")
                              << "로그인 오류: Exception: 서버 오류: 잠시 후 다시 시도해주세요";
+        QTest::newRow("401, body not text") << 401 << QByteArray("\xff\xfe\xfd")
+                             << "로그인 오류: Exception: 잘못된 자격 증명입니다.";
+        QTest::newRow("500, markup") << 500 << QByteArray("<b>x</b>")
+                                     << "로그인 오류: Exception: 서버 오류: <b>x</b>";
     }
 
     void refusalsShowAsRedNoticesAndKeepTheInput() {
@@ -163,10 +167,67 @@ private slots:
         QTest::mouseClick(login->loginButton(), Qt::LeftButton);
 
         QTRY_COMPARE(noticeText(app), notice);
-        QCOMPARE(SnackBar::current(&app.window())->kind(), NoticeKind::Failure);
+        SnackBar* bar = SnackBar::current(&app.window());
+        QCOMPARE(bar->kind(), NoticeKind::Failure);
+        // The server's text is shown as it is, tags and all: as wide as the literal characters.
+        QCOMPARE(bar->text(), notice);
+        QCOMPARE(bar->textFormat(), Qt::PlainText);
+        QVERIFY(bar->sizeHint().width() >=
+                QFontMetrics(bar->font()).horizontalAdvance(notice) + 2 * bar->margin());
         QCOMPARE(login->idField()->text(), QStringLiteral("user"));
         QCOMPARE(login->passwordField()->text(), QStringLiteral("secret1"));
         QCOMPARE(app.navigator().top(), login);
+    }
+
+    // A proxy's error page is a long text: the notice shows its first lines and cuts the rest.
+    void aLongRefusalIsCutToAFewLines() {
+        AppFixture fixture;
+        QByteArray page = "<html><body>\n";
+        for (int i = 0; i < 60; ++i) {
+            page += "<p>502 Bad Gateway: the upstream server did not answer in time, line " +
+                    QByteArray::number(i) + "</p>\n";
+        }
+        page += "</body></html>";
+        ScriptedResponse answer = ScriptedResponse::json(502, page);
+        answer.contentType = "text/html";
+        fixture.server.respond("/api/login", answer);
+        MyApp& app = fixture.start();
+        QTRY_VERIFY(!loginOf(app)->isLoadingTelegramId());
+        LoginScreen* login = loginOf(app);
+        typeInto(login->idField(), QStringLiteral("user"));
+        typeInto(login->passwordField(), QStringLiteral("secret1"));
+        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+
+        const QString whole = QStringLiteral("로그인 오류: Exception: 서버 오류: ") + QString::fromLatin1(page);
+        QTRY_COMPARE(noticeText(app), whole);
+        SnackBar* bar = SnackBar::current(&app.window());
+        const QStringList shown = bar->text().split(QLatin1Char('\n'));
+        QCOMPARE(shown.size(), SnackBar::kMaxLines);
+        QVERIFY(shown.first().startsWith(QStringLiteral("로그인 오류: Exception: 서버 오류: <html>")));
+        QVERIFY(shown.last().endsWith(QChar(0x2026)));
+        const QFontMetrics metrics(bar->font());
+        for (const QString& line : shown) {
+            QVERIFY2(metrics.horizontalAdvance(line) <= bar->contentsRect().width() - 2 * bar->margin(),
+                     qPrintable(line));
+        }
+        QVERIFY(bar->height() <= SnackBar::kMaxLines * metrics.lineSpacing() + 2 * bar->margin() + 8);
+        QVERIFY(bar->geometry().bottom() < app.window().height());
+    }
+
+    // Restoring a minimised window leaves the cursor where the user left it.
+    void theFormTakesTheFocusOnlyWhenFirstShown() {
+        AppFixture fixture;
+        MyApp& app = fixture.start();
+        LoginScreen* login = loginOf(app);
+        QVERIFY(QTest::qWaitForWindowActive(&app.window()));
+        QTRY_COMPARE(app.window().focusWidget(), login->idField());
+        login->passwordField()->setFocus();
+        QCOMPARE(app.window().focusWidget(), login->passwordField());
+
+        app.window().hide();
+        app.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app.window()));
+        QCOMPARE(app.window().focusWidget(), login->passwordField());
     }
 
     void aSignInReplacesTheLoginScreenWithTheDashboard() {

@@ -415,6 +415,61 @@ private slots:
                  std::optional<QString>(QStringLiteral("signed-in")));
     }
 
+    // Prediction answers travel on connections of their own, so an older refresh's answer, or
+    // its time-out, may land after a newer refresh applied its answer: it changes nothing then.
+    void aLatePredictionAnswerIsDropped_data() {
+        QTest::addColumn<bool>("timesOut");
+        QTest::newRow("slow answer") << false;
+        QTest::newRow("time-out") << true;
+    }
+
+    void aLatePredictionAnswerIsDropped() {
+        QFETCH(bool, timesOut);
+        ProviderFixture fixture;
+        fixture.api().setRequestTimeout(300ms);
+        auto provider = fixture.makeReadyProvider();
+        const QByteArray older = QStringLiteral(R"({"nextPredictions":[{"strategy":"빈도법","probabilities":{"Player":0.5,"Banker":0.5}}],"history":[%1]})")
+                                     .arg(history("빈도법", 5, false))
+                                     .toUtf8();
+        const QByteArray newer = QStringLiteral(R"({"nextPredictions":[{"strategy":"연승법","probabilities":{"Player":0.7,"Banker":0.3}}],"history":[%1,%2]})")
+                                     .arg(history("연승법", 5, true), history("연승법", 6, true))
+                                     .toUtf8();
+        int asked = 0;
+        fixture.server.route("/api/predict", [&](const RecordedRequest&) {
+            if (asked++ == 0) {
+                ScriptedResponse late = ScriptedResponse::json(200, older);
+                if (timesOut) {
+                    late.fault = ScriptedResponse::Fault::Hang;
+                } else {
+                    late.delay = 400ms;
+                }
+                return late;
+            }
+            return ScriptedResponse::json(200, newer);
+        });
+
+        fixture.serveMarks(marksJson(QStringLiteral("s"), QString(10, QLatin1Char('P'))));
+        auto first = provider->fetchSvgData();
+        QTRY_COMPARE(asked, 1);
+        fixture.serveMarks(marksJson(QStringLiteral("s"), QString(11, QLatin1Char('P'))));
+        awaitTask(provider->fetchSvgData());
+        QCOMPARE(provider->predictions().value(0).strategy, QStringLiteral("연승법"));
+
+        ConsoleCapture console;
+        QSignalSpy notified(provider.get(), &SvgDataProvider::changed);
+        awaitTask(std::move(first));
+
+        QCOMPARE(provider->results().size(), 11);
+        QCOMPARE(provider->predictions().size(), 1);
+        QCOMPARE(provider->predictions().value(0).strategy, QStringLiteral("연승법"));
+        QCOMPARE(provider->generateFullHistoryForStrategy(QStringLiteral("연승법")).size(), 2);
+        QVERIFY(provider->generateFullHistoryForStrategy(QStringLiteral("빈도법")).isEmpty());
+        QCOMPARE(notified.size(), 0);
+        QCOMPARE(console.startingWith(QStringLiteral("오래된 예측 응답 무시")),
+                 QStringList{"오래된 예측 응답 무시: 갱신 #1 (이미 반영된 갱신 #2)"});
+        QVERIFY(!console.contains(QStringLiteral("예측 업데이트 완료: 1개 전략")));
+    }
+
     void predictionRequestCarriesExactlyTheTwoHeaders() {
         ProviderFixture fixture;
         auto provider = fixture.makeReadyProvider();

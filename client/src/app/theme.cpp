@@ -1,5 +1,7 @@
 #include "app/theme.h"
 
+#include "app/contrast.h"
+
 namespace {
 
 QColor argb(quint32 value) {
@@ -99,6 +101,10 @@ TextStyle TextStyle::withColor(QColor newColor) const {
     TextStyle style = *this;
     style.color = newColor;
     return style;
+}
+
+QColor Theme::readable(const QColor& text, const QColor& background) const {
+    return isDark ? lightenedToContrast(text, background) : text;
 }
 
 QPalette Theme::palette() const {

@@ -43,6 +43,10 @@ struct Theme {
     TextStyle labelLarge;
     TextStyle labelSmall;
 
+    // The colour to write `text` in on the opaque `background`: in the dark theme lightened
+    // (hue kept) until it reads at 4.5:1, the light theme keeps its colours as they are.
+    QColor readable(const QColor& text, const QColor& background) const;
+
     // The widget palette for the Fusion style, so stock widgets follow the look.
     QPalette palette() const;
 

@@ -122,8 +122,8 @@ QCoro::Task<> SvgDataProvider::fetchSvgData() {
 
         const QList<SVGData> marks = parseMarks(response.body);
         if (marks.isEmpty()) {
-            consoleLine(
-                QStringLiteral("[VANTIO] Empty svgDataList received, entering new game wait state"));
+            consoleLine(QStringLiteral(
+                "[VANTIO] Empty svgDataList received, entering new game wait state"));
             isAnalysisReady_ = false;
             isNewGame_ = true;
             results_.clear();
@@ -138,7 +138,8 @@ QCoro::Task<> SvgDataProvider::fetchSvgData() {
             const auto epochMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                      deps_.clock().time_since_epoch())
                                      .count();
-            currentGameSessionId_ = marks.first().dataX + QLatin1Char('_') + QString::number(epochMs);
+            currentGameSessionId_ =
+                marks.first().dataX + QLatin1Char('_') + QString::number(epochMs);
             isNewGame_ = true;
         }
 
@@ -202,25 +203,38 @@ QCoro::Task<> SvgDataProvider::_updateResultsAndPredictions(QList<SVGData> marks
     isAnalysisReady_ = results_.size() >= kAnalysisThreshold;
     isNewGame_ = shoeChanged;
 
-    QList<Prediction> next = co_await _generatePredictions();
+    const quint64 refresh = ++refreshesStarted_;
+    std::optional<QList<Prediction>> next = co_await _generatePredictions(refresh);
     if (!self) {
         co_return;
     }
-    predictions_ = std::move(next);
+    if (!next) {
+        consoleLine(QStringLiteral("오래된 예측 응답 무시: 갱신 #%1 (이미 반영된 갱신 #%2)")
+                        .arg(refresh)
+                        .arg(newestAppliedRefresh_));
+        co_return;
+    }
+    predictions_ = std::move(*next);
     consoleLine(QStringLiteral("예측 업데이트 완료: %1개 전략").arg(predictions_.size()));
     consoleLine(QString(59, QLatin1Char('=')) + QLatin1Char('\n'));
     emit changed();
 }
 
-QCoro::Task<QList<Prediction>> SvgDataProvider::_generatePredictions() {
+QCoro::Task<std::optional<QList<Prediction>>> SvgDataProvider::_generatePredictions(
+    quint64 refresh) {
     QPointer<SvgDataProvider> self(this);
     if (!isAnalysisReady_) {
+        newestAppliedRefresh_ = refresh;
         co_return QList<Prediction>{};
     }
     auto [next, history] = co_await _fetchGoPredictions();
     if (!self) {
-        co_return QList<Prediction>{};
+        co_return std::nullopt;
     }
+    if (refresh < newestAppliedRefresh_) {
+        co_return std::nullopt;
+    }
+    newestAppliedRefresh_ = refresh;
     PredictionHistoryManager::clearHistoriesBySession(currentGameSessionId_);
     for (const PredictionHistory& record : history) {
         PredictionHistoryManager::saveHistory(record);
@@ -236,7 +250,9 @@ SvgDataProvider::_fetchGoPredictions() {
             throw NotReadyError("the server client is not ready yet");
         }
         const ApiService::Endpoints& endpoints = apiService_->endpoints();
-        QNetworkRequest request = makeRequest(endpoints.dataServerUrl + QStringLiteral("/api/predict"));
+        QNetworkRequest request =
+            makeRequest(endpoints.dataServerUrl + QStringLiteral("/api/predict"),
+                        apiService_->requestTimeout());
         request.setRawHeader("Content-Type", "application/json");
         request.setRawHeader("X-API-Key", endpoints.dataApiKey.toUtf8());
         const HttpAnswer answer =
@@ -331,7 +347,9 @@ QCoro::Task<> SvgDataProvider::_handleCacheSaveFailure() {
         co_return;
     }
     const int attempt = ++cacheSaveAttempts_;
-    consoleLine(QStringLiteral("Cache save failed, attempt %1 of %2").arg(attempt).arg(kMaxCacheSaveAttempts));
+    consoleLine(QStringLiteral("Cache save failed, attempt %1 of %2")
+                    .arg(attempt)
+                    .arg(kMaxCacheSaveAttempts));
 
     bool recoveryFailed = false;
     try {
@@ -378,7 +396,8 @@ QCoro::Task<> SvgDataProvider::_clearAllData() {
         } catch (const CredentialStoreError& e) {
             // Without a credential storage there is no stored token to remove; the reset of
             // the shoe must still happen, or a refused poll would leave stale data on screen.
-            consoleLine(QStringLiteral("[API] 저장된 토큰을 삭제하지 못했습니다: ") + failureText(e));
+            consoleLine(QStringLiteral("[API] 저장된 토큰을 삭제하지 못했습니다: ") +
+                        failureText(e));
         }
         if (!self) {
             co_return;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "models/baccarat_result.h"
@@ -73,7 +74,8 @@ private:
     bool _isNewGameSession(const QList<SVGData>& marks) const;
     bool _hasDataChanged(const QList<SVGData>& marks) const;
     QCoro::Task<> _updateResultsAndPredictions(QList<SVGData> marks);
-    QCoro::Task<QList<Prediction>> _generatePredictions();
+    // The refresh's predictions, or nothing when a newer refresh has already applied its own.
+    QCoro::Task<std::optional<QList<Prediction>>> _generatePredictions(quint64 refresh);
     QCoro::Task<std::pair<QList<Prediction>, QList<PredictionHistory>>> _fetchGoPredictions();
     QCoro::Task<> _saveCache();
     QCoro::Task<> _handleCacheSaveFailure();
@@ -102,4 +104,8 @@ private:
     // and an answer older than the newest one already applied is dropped.
     quint64 pollsStarted_ = 0;
     quint64 newestAppliedPoll_ = 0;
+    // The same for refreshes of the predictions: their answers come on connections of their
+    // own and may arrive (or time out) after the answer of a newer refresh.
+    quint64 refreshesStarted_ = 0;
+    quint64 newestAppliedRefresh_ = 0;
 };

@@ -14,6 +14,7 @@
 #include "screens/dashboard_model.h"
 #include "screens/recommendation_panel.h"
 #include "screens/strategy_panel.h"
+#include "screens/surfaces.h"
 #include "services/api_service.h"
 #include "widgets/big_road.h"
 #include "widgets/card.h"
@@ -381,7 +382,7 @@ void DashboardScreen::styleCards(const Theme& theme) {
         setTextColor(name, theme.text);
     }
     collecting_->setFont(theme.bodySmall.withSize(13).font());
-    setTextColor(collecting_, theme.disabled);
+    setTextColor(collecting_, theme.readable(theme.disabled, blockSurface(theme)));
 }
 
 void DashboardScreen::refreshStatistics(const SvgDataProvider& data, const Theme& theme) {
@@ -396,7 +397,7 @@ void DashboardScreen::refreshStatistics(const SvgDataProvider& data, const Theme
         {totalValue_, theme.text}, {playerValue_, kPlayerBlue}, {bankerValue_, kBankerRed}, {tieValue_, kTieGreen}};
     for (const auto& [value, colour] : colours) {
         value->setFont(bold);
-        setTextColor(value, colour);
+        setTextColor(value, theme.readable(colour, blockSurface(theme)));
     }
     totalValue_->setText(QString::number(counts.total));
     playerValue_->setText(countWithPercent(counts.player, counts.total));
@@ -433,7 +434,7 @@ void DashboardScreen::refreshStatus(const SvgDataProvider& data, const Theme& th
                                      .arg(data.results().size())
                                      .arg(kAnalysisThreshold));
     statusText_->setFont(theme.bodyMedium.withSize(13).withWeight(QFont::Bold).font());
-    setTextColor(statusText_, colour);
+    setTextColor(statusText_, theme.readable(colour, tintOver(colour, 0.15, theme.background)));
 }
 
 void DashboardScreen::refreshNotices(const SvgDataProvider& data, const Theme& theme) {
@@ -473,8 +474,9 @@ void DashboardScreen::refreshPredictions(const SvgDataProvider& data, const Them
         placeholderIcon_->setPixmap(iconPixmap(IconShape::HourglassEmpty, theme.disabled, 36, devicePixelRatioF()));
         placeholderTitle_->setFont(theme.bodyMedium.withWeight(QFont::Bold).font());
         placeholderHint_->setFont(theme.bodySmall.font());
-        setTextColor(placeholderTitle_, theme.disabled);
-        setTextColor(placeholderHint_, theme.disabled);
+        const QColor placeholder = theme.readable(theme.disabled, predictionsSurface(theme));
+        setTextColor(placeholderTitle_, placeholder);
+        setTextColor(placeholderHint_, placeholder);
         return;
     }
     recommendation_->present(recommend(data.predictions()), theme);

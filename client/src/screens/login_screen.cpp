@@ -197,7 +197,12 @@ void LoginScreen::applyTheme() {
 
 void LoginScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // A login screen made while another screen had the focus (after sign-out) takes it now.
+    // A login screen made while another screen had the focus (after sign-out) takes it when it
+    // first appears; later shows (a minimised window restored) leave the cursor where it was.
+    if (shownBefore_) {
+        return;
+    }
+    shownBefore_ = true;
     if (isApiServiceReady_) {
         idField_->setFocus();
     }

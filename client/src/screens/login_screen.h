@@ -63,6 +63,7 @@ private:
     AppContext context_;
     ApiService* apiService_ = nullptr;
     bool isApiServiceReady_ = false;
+    bool shownBefore_ = false;  // the focus is taken on the first show only
     bool isLoading_ = false;
     bool obscurePassword_ = true;
     std::optional<QString> telegramId_;

@@ -2,6 +2,7 @@
 
 #include <QHelpEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include "screens/dashboard_model.h"
@@ -13,8 +14,17 @@ const QColor kWrongRed(0xFFFF5252);
 }  // namespace
 
 MarkerStrip::MarkerStrip(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The strip's box is painted by the row behind it; this widget only adds the marks and
+    // claims no background of its own (see clearBackground).
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    clearBackground();
+}
+
+void MarkerStrip::clearBackground() {
+    // A widget that fills its background counts as opaque, and Qt then paints nothing under
+    // it; QScrollArea::setWidget turns the filling on. Left on without a painted background,
+    // the strip would show whatever an earlier frame left there.
+    setAutoFillBackground(false);
 }
 
 void MarkerStrip::setRecords(const QList<PredictionHistory>& records) {
@@ -56,7 +66,10 @@ bool MarkerStrip::event(QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int index = markerAt(help->pos());
         if (index >= 0) {
-            QToolTip::showText(help->globalPos(), marks_[index].tooltip, this);
+            // The outcomes in it come from the prediction server: shown as text, never markup.
+            QToolTip::showText(
+                help->globalPos(),
+                Qt::convertFromPlainText(marks_[index].tooltip, Qt::WhiteSpaceNormal), this);
         } else {
             QToolTip::hideText();
             event->ignore();
@@ -75,6 +88,7 @@ void MarkerStrip::paintEvent(QPaintEvent* event) {
     const int last = qMin(static_cast<int>(marks_.size()) - 1,
                           (event->rect().right() - kPadding) / (kMarkerSize + kGap));
     for (int i = first; i <= last; ++i) {
-        painter.drawPixmap(kPadding + i * (kMarkerSize + kGap), 3, marks_[i].correct ? right : wrong);
+        painter.drawPixmap(kPadding + i * (kMarkerSize + kGap), 3,
+                           marks_[i].correct ? right : wrong);
     }
 }

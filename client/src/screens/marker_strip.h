@@ -24,6 +24,8 @@ public:
     QStringList tooltips() const;
 
     QSize sizeHint() const override;
+    // Turns off the background filling that QScrollArea::setWidget turns on.
+    void clearBackground();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

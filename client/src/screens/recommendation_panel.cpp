@@ -5,6 +5,7 @@
 
 #include "app/theme.h"
 #include "models/percent.h"
+#include "screens/surfaces.h"
 #include "widgets/icons.h"
 #include "widgets/text_color.h"
 
@@ -67,6 +68,7 @@ QColor RecommendationPanel::colorOf(Recommendation::Side side, const Theme& them
 void RecommendationPanel::present(const Recommendation& recommendation, const Theme& theme) {
     const QColor color = colorOf(recommendation.side, theme);
     setFill(withOpacity(color, 0.10));
+    const QColor text = theme.readable(color, tintOver(color, 0.10, predictionsSurface(theme)));
     setBorder(withOpacity(color, 0.5), 1);
 
     title_->setFont(theme.titleMedium.font());
@@ -81,12 +83,12 @@ void RecommendationPanel::present(const Recommendation& recommendation, const Th
     big.setPixelSize(22);
     side_->setFont(big);
     side_->setText(labelOf(recommendation.side));
-    setTextColor(side_, color);
+    setTextColor(side_, text);
     percent_->setFont(big);
     percent_->setText(QStringLiteral("(%1%)").arg(roundedPercent(recommendation.percentage)));
-    setTextColor(percent_, color);
+    setTextColor(percent_, text);
 
     agreement_->setFont(theme.bodySmall.withWeight(QFont::DemiBold).font());
     agreement_->setText(QStringLiteral("(%1/6 전략 일치)").arg(recommendation.agreement));
-    setTextColor(agreement_, color);
+    setTextColor(agreement_, text);
 }

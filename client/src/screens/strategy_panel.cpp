@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -14,6 +15,7 @@
 #include "screens/consensus.h"
 #include "screens/dashboard_model.h"
 #include "screens/marker_strip.h"
+#include "screens/surfaces.h"
 #include "widgets/icons.h"
 #include "widgets/text_color.h"
 
@@ -54,6 +56,22 @@ private:
     QColor color_;
 };
 
+// A slim bar in the theme's colours over the strip's box: a native bar would bring its own
+// (light) groove and arrows into the dark theme.
+QString stripScrollBarStyle(const Theme& theme) {
+    const QColor thumb = withOpacity(theme.text, theme.isDark ? 0.45 : 0.35);
+    return QStringLiteral(
+               "QScrollBar:horizontal { height: %1px; background: transparent;"
+               " margin: 2px 6px 2px 6px; }"
+               "QScrollBar::handle:horizontal { background: %2; border-radius: 2px;"
+               " min-width: 24px; }"
+               "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+               "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal"
+               " { background: none; }")
+        .arg(StrategyRow::kStripBarHeight)
+        .arg(thumb.name(QColor::HexArgb));
+}
+
 }  // namespace
 
 PredictedSide predictedSideOf(const Prediction& prediction) {
@@ -92,6 +110,11 @@ StrategyRow::StrategyRow(const QString& strategy, QWidget* parent)
     rate_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     arrow_ = new QLabel(line_);
 
+    // The name and the side come from the prediction server: never markup.
+    for (QLabel* text : {name_, side_, rate_}) {
+        text->setTextFormat(Qt::PlainText);
+    }
+
     line->addWidget(name_, 4);
     line->addWidget(sideBox, 3);
     line->addWidget(bar_, 3, Qt::AlignVCenter);
@@ -109,14 +132,21 @@ StrategyRow::StrategyRow(const QString& strategy, QWidget* parent)
         new QLabel(QStringLiteral("이 전략에 대한 예측 이력이 아직 없습니다."), expansion_);
     newest_ = new QLabel(QStringLiteral("최신 예측 →"), expansion_);
     newest_->setAlignment(Qt::AlignRight);
+    emptyRecord_->setTextFormat(Qt::PlainText);
+    newest_->setTextFormat(Qt::PlainText);
+    // The strip's box is painted by the row (paintEvent); the scroll area, its viewport and the
+    // marks above it are all transparent, so every frame shows the box afresh under them.
     strip_ = new QScrollArea(expansion_);
     strip_->setObjectName(QStringLiteral("markerStrip"));
     strip_->setFrameShape(QFrame::NoFrame);
     strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     strip_->setWidgetResizable(false);
+    strip_->setAutoFillBackground(false);
+    strip_->viewport()->setAutoFillBackground(false);
     markers_ = new MarkerStrip;
     strip_->setWidget(markers_);
+    markers_->clearBackground();
     expansionLayout->addWidget(emptyRecord_);
     expansionLayout->addWidget(newest_);
     expansionLayout->addWidget(strip_);
@@ -145,7 +175,9 @@ void StrategyRow::present(const Prediction& prediction, const QList<PredictionHi
     const QFont bold = theme.bodyMedium.withSize(13).withWeight(QFont::Bold).font();
     side_->setFont(bold);
     side_->setText(side.outcome);
-    setTextColor(side_, side.color);
+    fill_ = withOpacity(theme.card, open ? 0.7 : 0.5);
+    const QColor behind = composite(fill_, predictionsSurface(theme));
+    setTextColor(side_, theme.readable(side.color, behind));
     sideIcon_->setPixmap(
         iconPixmap(side.outcome == Outcome::player ? IconShape::Person : IconShape::Bank,
                    side.color, 16, devicePixelRatioF()));
@@ -158,7 +190,6 @@ void StrategyRow::present(const Prediction& prediction, const QList<PredictionHi
     arrow_->setPixmap(iconPixmap(open ? IconShape::ArrowUp : IconShape::ArrowDown, theme.disabled,
                                  20, devicePixelRatioF()));
 
-    fill_ = withOpacity(theme.card, open ? 0.7 : 0.5);
     border_ = open ? withOpacity(theme.primary, 0.5) : withOpacity(theme.divider, 0.3);
     borderWidth_ = open ? 1.0 : 0.5;
 
@@ -185,19 +216,17 @@ void StrategyRow::buildExpansion(const QList<PredictionHistory>& records, const 
     newest_->setVisible(!records.isEmpty());
     strip_->setVisible(!records.isEmpty());
     emptyRecord_->setFont(theme.bodySmall.font());
-    setTextColor(emptyRecord_, withOpacity(theme.disabled, theme.disabled.alphaF() * 0.7));
+    const QColor behind = predictionsSurface(theme);
+    setTextColor(emptyRecord_, theme.readable(withOpacity(theme.disabled, 0.7), behind));
     newest_->setFont(theme.bodySmall.withSize(10).font());
-    setTextColor(newest_, theme.disabled);
-    const QColor stripFill = withOpacity(theme.card, 0.3);
-    if (stripFill != stripFill_) {
-        stripFill_ = stripFill;
-        strip_->setStyleSheet(
-            QStringLiteral(
-                "QScrollArea#markerStrip { background: %1; border-bottom-left-radius: 6px;"
-                " border-bottom-right-radius: 6px; }")
-                .arg(stripFill.name(QColor::HexArgb)));
+    setTextColor(newest_, theme.readable(theme.disabled, behind));
+    stripFill_ = withOpacity(theme.card, 0.3);
+    const QString barStyle = stripScrollBarStyle(theme);
+    if (strip_->horizontalScrollBar()->styleSheet() != barStyle) {
+        strip_->horizontalScrollBar()->setStyleSheet(barStyle);
     }
     markers_->setRecords(sortedByTurn(records));
+    // Room for whole marks above the scroll bar, whether or not the bar is shown.
     strip_->setFixedHeight(markers_->sizeHint().height() +
                            strip_->horizontalScrollBar()->sizeHint().height());
 }
@@ -249,6 +278,28 @@ void StrategyRow::mouseReleaseEvent(QMouseEvent* event) {
 
 void StrategyRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (open_ && strip_->isVisibleTo(this)) {
+        // The strip's box: the card colour at 30 %, lower corners rounded. Clipped to the open
+        // area, which grows and shrinks while the row opens and closes.
+        const QRect box(strip_->mapTo(this, QPoint(0, 0)), strip_->size());
+        painter.save();
+        painter.setClipRect(expansion_->geometry());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(stripFill_);
+        QPainterPath path;
+        constexpr qreal radius = 6;
+        const QRectF area(box);
+        path.moveTo(area.topLeft());
+        path.lineTo(area.topRight());
+        path.lineTo(area.right(), area.bottom() - radius);
+        path.quadTo(area.bottomRight(), QPointF(area.right() - radius, area.bottom()));
+        path.lineTo(area.left() + radius, area.bottom());
+        path.quadTo(area.bottomLeft(), QPointF(area.left(), area.bottom() - radius));
+        path.closeSubpath();
+        painter.drawPath(path);
+        painter.restore();
+    }
     const QRect line = line_->geometry();
     const QColor fill = line_->underMouse() ? fill_.lighter(110) : fill_;
     box_.draw(painter, line, std::tuple(fill, border_, borderWidth_), [&](QPainter& box) {

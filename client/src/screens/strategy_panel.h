@@ -32,6 +32,7 @@ class StrategyRow : public QFrame {
 public:
     static constexpr int kExpandMs = 200;
     static constexpr int kStripScrollMs = 300;
+    static constexpr int kStripBarHeight = 8;
 
     StrategyRow(const QString& strategy, QWidget* parent = nullptr);
 

@@ -38,7 +38,10 @@ ApiService::Endpoints ApiService::Endpoints::fromEnvironment() {
 
 ApiService::ApiService(Endpoints endpoints, std::shared_ptr<CredentialStore> credentials,
                        QObject* parent)
-    : QObject(parent), endpoints_(std::move(endpoints)), credentials_(std::move(credentials)) {}
+    : QObject(parent),
+      endpoints_(std::move(endpoints)),
+      credentials_(std::move(credentials)),
+      requestTimeout_(kRequestTimeout) {}
 
 ApiService::~ApiService() {
     for (QNetworkAccessManager* manager : {&network_, &predictionNetwork_}) {
@@ -102,17 +105,17 @@ QCoro::Task<LoginResult> ApiService::login(QString username, QString password) {
     const QString address = endpoints_.loginServerUrl + QStringLiteral("/api/login");
     consoleLine(QStringLiteral("[API] 로그인 요청 URL: ") + address);
 
-    QNetworkRequest request = makeRequest(address);
+    QNetworkRequest request = makeRequest(address, requestTimeout_);
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json; charset=utf-8");
     const nlohmann::ordered_json body{{"username", username.toStdString()},
                                       {"password", password.toStdString()}};
     const HttpAnswer answer =
         co_await awaitAnswer(network_.post(request, QByteArray::fromStdString(body.dump())));
-    const QString text = decodeBody(answer.body, answer.contentType);
-
+    // The body is decoded only where it is used: a refusal shows its fixed message even when
+    // its body is not valid text.
     switch (answer.statusCode) {
         case 200: {
-            const QString token = tokenFromLoginAnswer(text);
+            const QString token = tokenFromLoginAnswer(decodeBody(answer.body, answer.contentType));
             co_await _saveToken(token);
             co_return LoginResult{QStringLiteral("success"), token, {}};
         }
@@ -121,7 +124,8 @@ QCoro::Task<LoginResult> ApiService::login(QString username, QString password) {
         case 403:
             throw ApiException(QStringLiteral("비활성화되었거나 만료된 계정입니다."));
         default:
-            throw ApiException(QStringLiteral("서버 오류: ") + text);
+            throw ApiException(QStringLiteral("서버 오류: ") +
+                               decodeBody(answer.body, answer.contentType));
     }
 }
 
@@ -129,7 +133,8 @@ QCoro::Task<QString> ApiService::getTelegramId() {
     const QString address = endpoints_.loginServerUrl + QStringLiteral("/api/telegram-id");
     consoleLine(QStringLiteral("[API] Telegram ID 요청 URL: ") + address);
     try {
-        const HttpAnswer answer = co_await awaitAnswer(network_.get(makeRequest(address)));
+        const HttpAnswer answer =
+            co_await awaitAnswer(network_.get(makeRequest(address, requestTimeout_)));
         if (answer.statusCode != 200) {
             throw ApiException(QStringLiteral("Telegram ID를 가져오지 못했습니다. 상태 코드: ") +
                                QString::number(answer.statusCode));
@@ -151,7 +156,8 @@ QCoro::Task<> ApiService::logout() {
 }
 
 QCoro::Task<ApiResponse> ApiService::fetchSvgData() {
-    QNetworkRequest request = makeRequest(endpoints_.dataServerUrl + QStringLiteral("/api/svgdata"));
+    QNetworkRequest request =
+        makeRequest(endpoints_.dataServerUrl + QStringLiteral("/api/svgdata"), requestTimeout_);
     request.setRawHeader("X-API-Key", endpoints_.dataApiKey.toUtf8());
     const HttpAnswer answer = co_await awaitAnswer(network_.get(request));
     co_return ApiResponse{answer.statusCode, decodeBody(answer.body, answer.contentType)};

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,6 +69,10 @@ public:
 
     static constexpr const char* tokenName = "jwt_token";
 
+    // How long a request may go without any transfer before it fails; tests shorten it.
+    std::chrono::milliseconds requestTimeout() const { return requestTimeout_; }
+    void setRequestTimeout(std::chrono::milliseconds timeout) { requestTimeout_ = timeout; }
+
 private:
     QCoro::Task<> _loadToken();
     QCoro::Task<> _saveToken(QString token);
@@ -78,4 +83,5 @@ private:
     QNetworkAccessManager network_;
     QNetworkAccessManager predictionNetwork_;
     std::optional<QString> token_;
+    std::chrono::milliseconds requestTimeout_;
 };

@@ -3,6 +3,7 @@
 #include <QCoroNetworkReply>
 #include <QLoggingCategory>
 #include <QNetworkReply>
+#include <QSet>
 #include <QStringDecoder>
 #include <memory>
 #include <string>
@@ -11,9 +12,11 @@
 
 Q_LOGGING_CATEGORY(lcHttp, "obrix.http")
 
-QNetworkRequest makeRequest(const QString& address) {
+QNetworkRequest makeRequest(const QString& address, std::chrono::milliseconds timeout) {
     QNetworkRequest request{QUrl(address)};
-    request.setTransferTimeout(static_cast<int>(kRequestTimeout.count()));
+    request.setTransferTimeout(static_cast<int>(timeout.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
 
@@ -80,7 +83,13 @@ QString decodeBody(const QByteArray& body, const QByteArray& contentType) {
             }
             return text;
         }
-        qCInfo(lcHttp) << "unknown charset" << charset << "- reading the body as ISO-8859-1";
+        // Once per name: the same server names the same charset in every answer, once a second.
+        static QSet<QByteArray> reported;
+        const QByteArray name = charset.toLower();
+        if (!reported.contains(name)) {
+            reported.insert(name);
+            qCInfo(lcHttp) << "unknown charset" << charset << "- reading the body as ISO-8859-1";
+        }
     }
     return QString::fromLatin1(body);
 }

@@ -21,8 +21,11 @@ struct HttpAnswer {
     QByteArray contentType;
 };
 
-// A request to `address` with the transfer guard set.
-QNetworkRequest makeRequest(const QString& address);
+// A request to `address` with the transfer guard set. Redirects are not followed: Qt would
+// copy the request's headers (the access key among them) to whatever host the answer names,
+// and a 3xx is an answer with that status like any other that is not 200.
+QNetworkRequest makeRequest(const QString& address,
+                            std::chrono::milliseconds timeout = kRequestTimeout);
 
 // Waits for the reply (which it deletes later) and returns status and body whatever the status.
 // Throws TransportError when no HTTP answer arrived.

@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int kOuterMargin = 4;
-constexpr int kPadding = 6;
-constexpr int kTitleGap = 6;
 constexpr qreal kCornerRadius = 8;
 constexpr int kScrollBarThickness = 8;
 constexpr qreal kShadowBlur = 3;
@@ -90,8 +87,7 @@ BigRoad::BigRoad(const AnimatedTheme& theme, QWidget* parent)
     scrollArea_->setMinimumWidth(0);
 
     auto* cardLayout = new QVBoxLayout(card_);
-    cardLayout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    cardLayout->setSpacing(kTitleGap);
+    // The spacing is set by refresh(), once the title's height is known.
     cardLayout->addWidget(title_, 0, Qt::AlignLeft);
     cardLayout->addWidget(scrollArea_);
 
@@ -138,12 +134,23 @@ void BigRoad::refresh() {
     const bool empty = results_.isEmpty();
     emptyLabel_->setVisible(empty);
     card_->setVisible(!empty);
-    layout()->setContentsMargins(0, empty ? 0 : kOuterMargin, 0, empty ? 0 : kOuterMargin);
 
     band_->setContent(results_, cellSize_);
     scrollArea_->setFixedHeight(band_->height() +
                                 scrollArea_->horizontalScrollBar()->sizeHint().height());
+    fitSpacing();
     update();
+}
+
+void BigRoad::fitSpacing() {
+    // Under a font whose lines are taller than usual, the spacing gives way, never the band.
+    const big_road::BoardSpacing spacing = big_road::fitBoardSpacing(
+        title_->sizeHint().height(), scrollArea_->maximumHeight(), kBoxHeight);
+    const int outer = results_.isEmpty() ? 0 : spacing.outer;
+    layout()->setContentsMargins(0, outer, 0, outer);
+    card_->layout()->setContentsMargins(spacing.padding, spacing.padding, spacing.padding,
+                                        spacing.padding);
+    card_->layout()->setSpacing(spacing.gap);
 }
 
 void BigRoad::requestScrollAfterFrame() {
@@ -196,6 +203,7 @@ void BigRoad::applyTheme() {
     setTextColor(emptyLabel_, theme.bodyMedium.color);
 
     scrollArea_->horizontalScrollBar()->setStyleSheet(scrollBarStyle(theme));
+    fitSpacing();
     update();
     band_->update();
 }

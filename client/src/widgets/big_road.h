@@ -22,6 +22,8 @@ public:
     static constexpr qreal kDefaultCellSize = 16;
     static constexpr int kScrollDurationMs = 300;
     static constexpr int kEmptyHeight = 136;
+    // The height of the box the dashboard gives the board.
+    static constexpr int kBoxHeight = 166;
 
     explicit BigRoad(const AnimatedTheme& theme, QWidget* parent = nullptr);
     ~BigRoad() override;
@@ -47,6 +49,7 @@ protected:
 private:
     void applyTheme();
     void refresh();
+    void fitSpacing();
     void requestScrollAfterFrame();
 
     const AnimatedTheme& theme_;

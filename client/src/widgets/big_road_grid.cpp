@@ -145,4 +145,19 @@ qreal scrollTargetForLatest(int usedColumns, qreal cellSize, qreal windowWidth) 
     return std::max<qreal>(contentWidth - margin + cellSize, 0);
 }
 
+BoardSpacing fitBoardSpacing(int titleHeight, int contentHeight, int boxHeight) {
+    BoardSpacing spacing;
+    const auto trim = [&](int& part, int floor) {
+        while (spacing.height(titleHeight, contentHeight) > boxHeight && part > floor) {
+            --part;
+        }
+    };
+    trim(spacing.gap, 2);
+    trim(spacing.outer, 0);
+    trim(spacing.padding, 2);
+    trim(spacing.gap, 0);
+    trim(spacing.padding, 0);
+    return spacing;
+}
+
 }  // namespace big_road

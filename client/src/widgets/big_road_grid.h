@@ -53,4 +53,22 @@ int usedColumnCount(const BigRoadGrid& grid);
 // `cellSize` per column) less a margin of a third of the window, at most 80, plus one column.
 qreal scrollTargetForLatest(int usedColumns, qreal cellSize, qreal windowWidth);
 
+// The spacing of the board's card: the outer margin above and below, the inner padding and
+// the gap under the title.
+struct BoardSpacing {
+    int outer = 4;
+    int padding = 6;
+    int gap = 6;
+
+    int height(int titleHeight, int contentHeight) const {
+        return 2 * outer + 2 * padding + titleHeight + gap + contentHeight;
+    }
+    bool operator==(const BoardSpacing&) const = default;
+};
+
+// The usual spacing, trimmed where a title taller than usual (another font) would push the
+// board past `boxHeight`: the title gap first, then the outer margin, then the padding. The
+// band and its scroll bar (`contentHeight`) keep their size.
+BoardSpacing fitBoardSpacing(int titleHeight, int contentHeight, int boxHeight);
+
 }  // namespace big_road

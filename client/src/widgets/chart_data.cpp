@@ -1,5 +1,8 @@
 #include "widgets/chart_data.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "models/outcome.h"
 
 namespace chart_data {
@@ -103,6 +106,20 @@ SeriesMap<ChartDataNumeric> _prepareGameFlowData(const QList<BaccaratResult>& re
 
 int gameFlowLabelInterval(qsizetype pointCount) {
     return pointCount <= 20 ? 5 : int(pointCount / 4);
+}
+
+QList<double> gameFlowLabelPositions(double first, double last, int interval) {
+    QList<double> positions{first};
+    const double step = std::max(interval, 1);
+    for (double value = std::ceil(first / step) * step; value < last; value += step) {
+        if (value - first >= step / 2 && last - value >= step / 2) {
+            positions.append(value);
+        }
+    }
+    if (last > first) {
+        positions.append(last);
+    }
+    return positions;
 }
 
 }  // namespace chart_data

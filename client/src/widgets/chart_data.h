@@ -59,4 +59,9 @@ SeriesMap<ChartDataNumeric> _prepareGameFlowData(const QList<BaccaratResult>& re
 // 5 up to 20 points, a quarter of the points (rounded down) beyond.
 int gameFlowLabelInterval(qsizetype pointCount);
 
+// Where the game-flow chart's horizontal labels stand, in order: the first and the last hand,
+// and between them the multiples of `interval` that are at least half an interval from both
+// ends (nearer ones would run into an end's label).
+QList<double> gameFlowLabelPositions(double first, double last, int interval);
+
 }  // namespace chart_data

@@ -3,6 +3,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCursor>
@@ -77,6 +78,23 @@ QValueAxis* valueAxis(const QString& title, const QString& labelFormat) {
     return axis;
 }
 
+// Labels the hands axis at `positions`. A label is centred on its hand, so the two end labels
+// are padded on their outer side with figure spaces as wide as their digits: their digits move
+// inwards, next to the tick, and stay inside the chart.
+void labelHands(QCategoryAxis* hands, const QList<double>& positions) {
+    for (const QString& label : hands->categoriesLabels()) {
+        hands->remove(label);
+    }
+    hands->setStartValue(positions.value(0));
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        const QString number = QString::number(qRound64(positions[i]));
+        const QString pad(number.size(), QChar(0x2007));
+        const bool firstEnd = i == 0;
+        const bool lastEnd = i == positions.size() - 1 && i > 0;
+        hands->append(firstEnd ? number + pad : lastEnd ? pad + number : number, positions[i]);
+    }
+}
+
 QString tooltipHtml(const QString& header, const QString& body) {
     const QString line = body.toHtmlEscaped();
     if (header.isEmpty()) {
@@ -134,8 +152,11 @@ QLineSeries* rateLine(const QString& name, QRgb color, QChartView* view) {
 QChartView* newGameFlowView() {
     QChart* chart = newChart();
     QChartView* view = newView(chart);
-    auto* hands =
-        valueAxis(QStringLiteral("게임 진행 (최근 10게임 이동평균)"), QStringLiteral("%d"));
+    // Category labels stand on chosen hands: both ends and the steps between them.
+    auto* hands = new QCategoryAxis();
+    hands->setTitleText(QStringLiteral("게임 진행 (최근 10게임 이동평균)"));
+    hands->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    hands->setTickType(QValueAxis::TicksDynamic);
     auto* rate = valueAxis(QStringLiteral("승률(%)"), QStringLiteral("%d"));
     rate->setRange(0, 100);
     rate->setTickInterval(25);
@@ -229,8 +250,9 @@ QWidget* _buildGameFlowChart(const Theme& theme, const SeriesMap<ChartDataNumeri
         view = newGameFlowView();
     }
     QChart* chart = view->chart();
-    QValueAxis* hands = valueAxisAt(chart, Qt::AlignBottom);
-    hands->setTickInterval(chart_data::gameFlowLabelInterval(players.size()));
+    auto* hands = static_cast<QCategoryAxis*>(valueAxisAt(chart, Qt::AlignBottom));
+    const int interval = chart_data::gameFlowLabelInterval(players.size());
+    hands->setTickInterval(interval);
     // The axis spans the hands that have a point; a lone point gets one hand either side.
     double first = players.isEmpty() ? chart_data::kGameFlowWindow - 1 : players.first().x;
     double last = players.isEmpty() ? first : players.last().x;
@@ -239,6 +261,7 @@ QWidget* _buildGameFlowChart(const Theme& theme, const SeriesMap<ChartDataNumeri
         last += 1;
     }
     hands->setRange(first, last);
+    labelHands(hands, chart_data::gameFlowLabelPositions(first, last, interval));
 
     const QList<QAbstractSeries*> lines = chart->series();
     static_cast<QLineSeries*>(lines[0])->replace(pointsOf(players));

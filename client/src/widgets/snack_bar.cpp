@@ -1,9 +1,14 @@
 #include "widgets/snack_bar.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QLoggingCategory>
+#include <QTextLayout>
 #include <QTimer>
 
 #include "app/theme.h"
+
+Q_LOGGING_CATEGORY(lcNotice, "obrix.notice")
 
 namespace {
 
@@ -30,6 +35,35 @@ NoticeQueue* queueOf(QWidget* window) {
 
 }  // namespace
 
+QString elidedToLines(const QString& text, const QFont& font, int width, int maxLines) {
+    QStringList lines;
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
+        QTextLayout layout(paragraphs[p], font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() == maxLines - 1) {
+                // The last line that fits: the rest of this paragraph, and the paragraphs after
+                // it, elided into it when they do not fit.
+                QString rest = paragraphs[p].mid(line.textStart());
+                if (p + 1 < paragraphs.size()) {
+                    rest += QLatin1Char(' ') + paragraphs.mid(p + 1).join(QLatin1Char(' '));
+                }
+                lines << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+                layout.endLayout();
+                return lines.join(QLatin1Char('\n'));
+            }
+            lines << paragraphs[p].mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QColor SnackBar::colorOf(NoticeKind kind) {
     switch (kind) {
         case NoticeKind::Success:
@@ -43,9 +77,10 @@ QColor SnackBar::colorOf(NoticeKind kind) {
 }
 
 SnackBar::SnackBar(QWidget* window, const QString& text, NoticeKind kind)
-    : QLabel(text, window), kind_(kind) {
+    : QLabel(window), fullText_(text), kind_(kind) {
     setObjectName(QStringLiteral("snackBar"));
-    setWordWrap(true);
+    // Notices carry servers' texts (a refusal's body may be an HTML page): never markup.
+    setTextFormat(Qt::PlainText);
     setMargin(14);
     QFont font(QString::fromLatin1(kFontFamily));
     font.setPixelSize(14);
@@ -55,6 +90,9 @@ SnackBar::SnackBar(QWidget* window, const QString& text, NoticeKind kind)
             .arg(colorOf(kind).name()));
     window->installEventFilter(this);
     placeInWindow();
+    if (QLabel::text().endsWith(QChar(0x2026)) && !fullText_.endsWith(QChar(0x2026))) {
+        qCInfo(lcNotice).noquote() << "notice cut on screen; whole text:" << fullText_;
+    }
     raise();
     QLabel::show();
 }
@@ -101,6 +139,9 @@ void SnackBar::placeInWindow() {
     const QWidget* window = parentWidget();
     const int width = qMin(window->width() - 24, 640);
     setFixedWidth(width);
+    const QMargins around = contentsMargins();
+    const int textWidth = width - around.left() - around.right() - 2 * margin();
+    setText(elidedToLines(fullText_, font(), textWidth, kMaxLines));
     adjustSize();
     move((window->width() - width) / 2, window->height() - height() - 16);
 }

@@ -72,6 +72,7 @@ namespace {
 QByteArray reasonPhrase(int status) {
     switch (status) {
         case 200: return "OK";
+        case 302: return "Found";
         case 400: return "Bad Request";
         case 401: return "Unauthorized";
         case 403: return "Forbidden";
@@ -141,6 +142,9 @@ void ScriptedHttpServer::serve(QTcpSocket* socket) {
                           reasonPhrase(response.status) + "\r\n";
         if (!response.contentType.isEmpty()) {
             head += "Content-Type: " + response.contentType + "\r\n";
+        }
+        for (const auto& [name, value] : response.headers) {
+            head += name + ": " + value + "\r\n";
         }
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         head += "Connection: keep-alive\r\n\r\n";

@@ -33,6 +33,8 @@ struct ScriptedResponse {
     QByteArray body;
     // Sent as the Content-Type header; an empty value sends no Content-Type at all.
     QByteArray contentType = "application/json; charset=utf-8";
+    // Further headers, sent as given (e.g. a redirect's Location).
+    QList<std::pair<QByteArray, QByteArray>> headers;
     std::chrono::milliseconds delay{0};
     Fault fault = Fault::None;
 
