@@ -7,14 +7,14 @@
 #include <QStackedWidget>
 #include <nlohmann/json.hpp>
 
-#include "app/animated_theme.h"
-#include "app/app_context.h"
-#include "app/navigator.h"
-#include "app/theme_provider.h"
 #include "await_task.h"
+#include "navigation/app_context.h"
+#include "navigation/navigator.h"
 #include "provider_fixture.h"
 #include "screens/dashboard_screen.h"
 #include "screens/strategy_panel.h"
+#include "theme/animated_theme.h"
+#include "theme/theme_provider.h"
 #include "widgets/big_road.h"
 #include "widgets/charts_section.h"
 #include "widgets/roads_card.h"
@@ -35,8 +35,9 @@ QByteArray sixStrategies() {
     nlohmann::ordered_json next = nlohmann::ordered_json::array();
     nlohmann::ordered_json history = nlohmann::ordered_json::array();
     for (int s = 0; s < 6; ++s) {
-        next.push_back({{"strategy", names[s]},
-                        {"probabilities", {{"Player", 0.45 + 0.02 * s}, {"Banker", 0.55 - 0.02 * s}}}});
+        next.push_back(
+            {{"strategy", names[s]},
+             {"probabilities", {{"Player", 0.45 + 0.02 * s}, {"Banker", 0.55 - 0.02 * s}}}});
         for (int turn = 1; turn <= 100; ++turn) {
             history.push_back({{"strategy", names[s]},
                                {"probabilities", {{"Player", 0.48}, {"Banker", 0.52}}},

@@ -7,8 +7,8 @@
 
 #include "app/my_app.h"
 #include "app/platform_services.h"
-#include "app/theme.h"
 #include "services/api_service.h"
+#include "theme/theme.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/animated_theme.h"
-#include "app/theme.h"
+#include "theme/animated_theme.h"
+#include "theme/theme.h"
 #include "widgets/analysis_charts.h"
 #include "widgets/chart_data.h"
 #include "widgets/chart_views.h"

@@ -3,12 +3,12 @@
 #include <QtTest>
 
 #include "app/platform_services.h"
-#include "app/theme_provider.h"
 #include "app_fixture.h"
 #include "console_capture.h"
 #include "providers/svg_data_provider.h"
 #include "screens/dashboard_screen.h"
 #include "screens/login_screen.h"
+#include "theme/theme_provider.h"
 
 using namespace std::chrono_literals;
 
@@ -39,9 +39,10 @@ private slots:
             {QStringLiteral("last_service"), [&] { ran << "last"; }},
         });
         QCOMPARE(ran, (QStringList{"first", "last"}));
-        QCOMPARE(console.lines(),
-                 QStringList{"`broken_service` threw an error: no backend. The app may not function as "
-                             "expected until you remove this plugin from the client's CMakeLists.txt."});
+        QCOMPARE(
+            console.lines(),
+            QStringList{"`broken_service` threw an error: no backend. The app may not function as "
+                        "expected until you remove this plugin from the client's CMakeLists.txt."});
     }
 
     void themesToggleAndAreBuiltOnce() {

@@ -5,9 +5,9 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "app/animated_theme.h"
-#include "app/theme.h"
 #include "shoes.h"
+#include "theme/animated_theme.h"
+#include "theme/theme.h"
 #include "widgets/big_road.h"
 #include "widgets/big_road_band.h"
 #include "widgets/big_road_grid.h"

@@ -6,10 +6,10 @@
 #include <QTabBar>
 #include <QtTest>
 
-#include "app/animated_theme.h"
-#include "app/theme.h"
 #include "await_task.h"
 #include "provider_fixture.h"
+#include "theme/animated_theme.h"
+#include "theme/theme.h"
 #include "widgets/analysis_charts.h"
 #include "widgets/charts_section.h"
 

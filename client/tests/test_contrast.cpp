@@ -2,9 +2,9 @@
 // the surface it stands on, after the theme has made it readable.
 #include <QtTest>
 
-#include "app/contrast.h"
-#include "app/theme.h"
 #include "screens/surfaces.h"
+#include "theme/contrast.h"
+#include "theme/theme.h"
 
 namespace {
 

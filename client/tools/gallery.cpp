@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "app/animated_theme.h"
-#include "app/theme.h"
+#include "theme/animated_theme.h"
+#include "theme/theme.h"
 #include "widgets/analysis_charts.h"
 #include "widgets/big_road.h"
 

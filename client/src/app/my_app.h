@@ -11,10 +11,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/animated_theme.h"
-#include "app/app_context.h"
-#include "app/navigator.h"
-#include "app/theme_provider.h"
+#include "navigation/app_context.h"
+#include "navigation/navigator.h"
+#include "theme/animated_theme.h"
+#include "theme/theme_provider.h"
 
 class Connectivity;
 class CredentialStore;

@@ -6,9 +6,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/animated_theme.h"
-#include "app/navigator.h"
-#include "app/theme_provider.h"
+#include "navigation/navigator.h"
 #include "providers/svg_data_provider.h"
 #include "screens/consensus.h"
 #include "screens/dashboard_model.h"
@@ -16,15 +14,17 @@
 #include "screens/strategy_panel.h"
 #include "screens/surfaces.h"
 #include "services/api_service.h"
+#include "theme/animated_theme.h"
+#include "theme/theme_provider.h"
 #include "widgets/big_road.h"
 #include "widgets/card.h"
 #include "widgets/charts_section.h"
 #include "widgets/fit_or_hide.h"
-#include "widgets/natural_scroll_area.h"
-#include "widgets/roads_card.h"
 #include "widgets/icons.h"
-#include "widgets/text_color.h"
+#include "widgets/natural_scroll_area.h"
 #include "widgets/progress_ring.h"
+#include "widgets/roads_card.h"
+#include "widgets/text_color.h"
 #include "widgets/toggle_switch.h"
 
 // The data-collection bar: filled to the share of the ten results the analysis needs.
@@ -119,8 +119,10 @@ DashboardScreen::DashboardScreen(const AppContext& context, QWidget* parent)
     connect(&data, &SvgDataProvider::changed, this, &DashboardScreen::refresh);
     connect(context_.theme, &AnimatedTheme::changed, this, &DashboardScreen::applyTheme);
     connect(context_.themeProvider, &ThemeProvider::changed, this, &DashboardScreen::refresh);
-    connect(strategyPanel_, &StrategyPanel::toggled, this, &DashboardScreen::_toggleStrategyExpansion);
-    connect(themeSwitch_, &ToggleSwitch::clicked, context_.themeProvider, &ThemeProvider::toggleTheme);
+    connect(strategyPanel_, &StrategyPanel::toggled, this,
+            &DashboardScreen::_toggleStrategyExpansion);
+    connect(themeSwitch_, &ToggleSwitch::clicked, context_.themeProvider,
+            &ThemeProvider::toggleTheme);
     connect(resetButton_, &QPushButton::clicked, this, [this] { _signOut(); });
     applyTheme();
     _initApiService();
@@ -161,8 +163,10 @@ QWidget* DashboardScreen::buildLeftColumn() {
     auto* sessionColumn = cardColumn(session_);
     sessionTitle_ = label(QStringLiteral("현재 세션 정보"), session_);
     sessionColumn->addWidget(sessionTitle_);
-    sessionIdValue_ = addStatRow(sessionColumn, QStringLiteral("세션 ID:"), "sessionId", statLabels_);
-    resultCountValue_ = addStatRow(sessionColumn, QStringLiteral("결과 수:"), "resultCount", statLabels_);
+    sessionIdValue_ =
+        addStatRow(sessionColumn, QStringLiteral("세션 ID:"), "sessionId", statLabels_);
+    resultCountValue_ =
+        addStatRow(sessionColumn, QStringLiteral("결과 수:"), "resultCount", statLabels_);
 
     themeCard_ = card(column);
     auto* themeRow = new QHBoxLayout(themeCard_);
@@ -212,8 +216,9 @@ QWidget* DashboardScreen::buildLeftColumn() {
     collectionHint_->setAlignment(Qt::AlignCenter);
     collectionCount_ = label(QString(), collection_, "collectionCount");
     collectionBar_ = new CollectionBar(collection_);
-    for (QWidget* part : std::initializer_list<QWidget*>{collectionRing_, collectionTitle_, collectionHint_,
-                                                        collectionCount_, collectionBar_}) {
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{collectionRing_, collectionTitle_, collectionHint_,
+                                         collectionCount_, collectionBar_}) {
         collectionColumn->addWidget(part, 0, Qt::AlignHCenter);
     }
     collectionCentre->addStretch(1);
@@ -275,8 +280,9 @@ QWidget* DashboardScreen::buildRightColumn() {
     auto* rowsScroll = new NaturalScrollArea(content);
     rowsScroll->setFrameShape(QFrame::NoFrame);
     rowsScroll->setObjectName(QStringLiteral("strategyRows"));
-    rowsScroll->setStyleSheet(QStringLiteral(
-        "QScrollArea#strategyRows, QScrollArea#strategyRows > QWidget > QWidget { background: transparent; }"));
+    rowsScroll->setStyleSheet(
+        QStringLiteral("QScrollArea#strategyRows, QScrollArea#strategyRows > QWidget > QWidget { "
+                       "background: transparent; }"));
     auto* rowsHolder = new QWidget(rowsScroll);
     auto* rowsColumn = new QVBoxLayout(rowsHolder);
     rowsColumn->setContentsMargins(0, 0, 0, 0);
@@ -358,7 +364,8 @@ void DashboardScreen::styleCards(const Theme& theme) {
         block->setFill(withOpacity(theme.card, 0.8));
         block->setBorder(border, 1);
     }
-    for (Card* block : {statistics_, session_, themeCard_, status_, newGame_, collection_, predictions_}) {
+    for (Card* block :
+         {statistics_, session_, themeCard_, status_, newGame_, collection_, predictions_}) {
         block->setElevation(0.5, theme.shadow);
     }
     header_->setElevation(0);
@@ -393,8 +400,10 @@ void DashboardScreen::refreshStatistics(const SvgDataProvider& data, const Theme
         return;
     }
     const QFont bold = theme.bodySmall.withSize(13).withWeight(QFont::Bold).font();
-    const std::pair<QLabel*, QColor> colours[] = {
-        {totalValue_, theme.text}, {playerValue_, kPlayerBlue}, {bankerValue_, kBankerRed}, {tieValue_, kTieGreen}};
+    const std::pair<QLabel*, QColor> colours[] = {{totalValue_, theme.text},
+                                                  {playerValue_, kPlayerBlue},
+                                                  {bankerValue_, kBankerRed},
+                                                  {tieValue_, kTieGreen}};
     for (const auto& [value, colour] : colours) {
         value->setFont(bold);
         setTextColor(value, theme.readable(colour, blockSurface(theme)));
@@ -427,8 +436,8 @@ void DashboardScreen::refreshStatus(const SvgDataProvider& data, const Theme& th
     const bool ready = data.isAnalysisReady();
     const QColor colour = ready ? kReadyGreen : theme.secondary;
     status_->setFill(withOpacity(colour, 0.15));
-    statusIcon_->setPixmap(iconPixmap(ready ? IconShape::CheckCircle : IconShape::Hourglass, colour, 18,
-                                      devicePixelRatioF()));
+    statusIcon_->setPixmap(iconPixmap(ready ? IconShape::CheckCircle : IconShape::Hourglass, colour,
+                                      18, devicePixelRatioF()));
     statusText_->setText(ready ? QStringLiteral("분석 준비 완료")
                                : QStringLiteral("분석 데이터 수집 중 (%1/%2)")
                                      .arg(data.results().size())
@@ -440,7 +449,8 @@ void DashboardScreen::refreshStatus(const SvgDataProvider& data, const Theme& th
 void DashboardScreen::refreshNotices(const SvgDataProvider& data, const Theme& theme) {
     newGame_->setVisible(data.isNewGame());
     newGame_->setFill(withOpacity(theme.tertiaryContainer, 0.7));
-    newGameIcon_->setPixmap(iconPixmap(IconShape::NewBadge, theme.onTertiaryContainer, 24, devicePixelRatioF()));
+    newGameIcon_->setPixmap(
+        iconPixmap(IconShape::NewBadge, theme.onTertiaryContainer, 24, devicePixelRatioF()));
     newGameTitle_->setFont(theme.bodyMedium.withSize(13).withWeight(QFont::Bold).font());
     newGameText_->setFont(theme.bodySmall.font());
     setTextColor(newGameTitle_, theme.onTertiaryContainer);
@@ -457,8 +467,8 @@ void DashboardScreen::refreshNotices(const SvgDataProvider& data, const Theme& t
         setTextColor(line, theme.bodySmall.color);
     }
     collectionCount_->setText(QStringLiteral("수집: %1/%2").arg(count).arg(kAnalysisThreshold));
-    collectionBar_->set(static_cast<double>(count) / kAnalysisThreshold, theme.primary, theme.surfaceVariant);
-
+    collectionBar_->set(static_cast<double>(count) / kAnalysisThreshold, theme.primary,
+                        theme.surfaceVariant);
 }
 
 void DashboardScreen::refreshPredictions(const SvgDataProvider& data, const Theme& theme) {
@@ -471,7 +481,8 @@ void DashboardScreen::refreshPredictions(const SvgDataProvider& data, const Them
             QSizePolicy::Preferred, current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
     if (!show) {
-        placeholderIcon_->setPixmap(iconPixmap(IconShape::HourglassEmpty, theme.disabled, 36, devicePixelRatioF()));
+        placeholderIcon_->setPixmap(
+            iconPixmap(IconShape::HourglassEmpty, theme.disabled, 36, devicePixelRatioF()));
         placeholderTitle_->setFont(theme.bodyMedium.withWeight(QFont::Bold).font());
         placeholderHint_->setFont(theme.bodySmall.font());
         const QColor placeholder = theme.readable(theme.disabled, predictionsSurface(theme));

@@ -10,7 +10,7 @@
 #include <QStackedWidget>
 #include <QWidget>
 
-#include "app/app_context.h"
+#include "navigation/app_context.h"
 
 class ApiService;
 class BigRoad;

@@ -6,11 +6,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/animated_theme.h"
-#include "app/navigator.h"
+#include "navigation/navigator.h"
 #include "platform/link_handler.h"
 #include "services/api_service.h"
 #include "services/failures.h"
+#include "theme/animated_theme.h"
 #include "widgets/card.h"
 #include "widgets/icons.h"
 #include "widgets/progress_ring.h"
@@ -53,7 +53,8 @@ void LoginScreen::buildForm() {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* canvas = new QWidget(scroll);
     auto* centring = new QVBoxLayout(canvas);
     centring->setContentsMargins(24, 24, 24, 24);
@@ -154,7 +155,8 @@ void LoginScreen::applyTheme() {
     logo_->setStyleSheet(QStringLiteral("color: %1;").arg(kLogoAmber.name()));
 
     heading_->setFont(theme.titleMedium.font());
-    heading_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.titleMedium.color.name(QColor::HexArgb)));
+    heading_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(theme.titleMedium.color.name(QColor::HexArgb)));
     for (QLabel* caption : {idCaption_, passwordCaption_}) {
         caption->setFont(theme.bodySmall.withWeight(QFont::Medium).font());
         caption->setStyleSheet(QStringLiteral("color: %1;").arg(theme.text.name(QColor::HexArgb)));
@@ -174,14 +176,17 @@ void LoginScreen::applyTheme() {
     }
     personIcon_->setIcon(makeIcon(IconShape::Person, theme.icon));
     lockIcon_->setIcon(makeIcon(IconShape::Lock, theme.icon));
-    visibilityToggle_->setIcon(makeIcon(obscurePassword_ ? IconShape::Hidden : IconShape::Visible, theme.icon));
+    visibilityToggle_->setIcon(
+        makeIcon(obscurePassword_ ? IconShape::Hidden : IconShape::Visible, theme.icon));
 
     loginButton_->setFont(theme.labelLarge.withWeight(QFont::Bold).font());
     loginButton_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; }"
-                       "QPushButton:disabled { background: %3; }"
-                       "QPushButton:focus { border: 2px solid %4; }")
-            .arg(theme.primary.name(), theme.onPrimary.name(), withOpacity(theme.primary, 0.6).name(QColor::HexArgb),
+        QStringLiteral(
+            "QPushButton { background: %1; color: %2; border: none; border-radius: 8px; }"
+            "QPushButton:disabled { background: %3; }"
+            "QPushButton:focus { border: 2px solid %4; }")
+            .arg(theme.primary.name(), theme.onPrimary.name(),
+                 withOpacity(theme.primary, 0.6).name(QColor::HexArgb),
                  theme.primary.darker(140).name()));
     supportButton_->setIcon(makeIcon(IconShape::SupportAgent, theme.primary, 18));
     supportButton_->setFont(theme.labelLarge.font());
@@ -242,8 +247,9 @@ QCoro::Task<> LoginScreen::_fetchTelegramId() {
         }
     } catch (const std::exception& e) {
         if (self) {
-            SnackBar::show(this, QStringLiteral("고객센터 정보를 가져오는 데 실패했습니다: ") + failureText(e),
-                           NoticeKind::Warning);
+            SnackBar::show(
+                this, QStringLiteral("고객센터 정보를 가져오는 데 실패했습니다: ") + failureText(e),
+                NoticeKind::Warning);
         }
     }
     if (self) {
@@ -292,7 +298,8 @@ QCoro::Task<> LoginScreen::_login() {
     QPointer<LoginScreen> self(this);
     setLoading(true);
     try {
-        const LoginResult result = co_await apiService_->login(idField_->text(), passwordField_->text());
+        const LoginResult result =
+            co_await apiService_->login(idField_->text(), passwordField_->text());
         if (!self) {
             co_return;
         }
@@ -302,10 +309,12 @@ QCoro::Task<> LoginScreen::_login() {
             SnackBar::show(window, QStringLiteral("로그인 성공!"), NoticeKind::Success);
             co_return;
         }
-        SnackBar::show(this, result.message.value_or(QStringLiteral("로그인 실패")), NoticeKind::Failure);
+        SnackBar::show(this, result.message.value_or(QStringLiteral("로그인 실패")),
+                       NoticeKind::Failure);
     } catch (const std::exception& e) {
         if (self) {
-            SnackBar::show(this, QStringLiteral("로그인 오류: ") + failureText(e), NoticeKind::Failure);
+            SnackBar::show(this, QStringLiteral("로그인 오류: ") + failureText(e),
+                           NoticeKind::Failure);
         }
     }
     if (self) {
@@ -336,7 +345,8 @@ void LoginScreen::_togglePasswordVisibility() {
 }
 
 QUrl LoginScreen::supportLink(const QString& prefix, const QString& telegramId) {
-    return QUrl::fromEncoded(prefix.toUtf8() + QUrl::toPercentEncoding(telegramId), QUrl::StrictMode);
+    return QUrl::fromEncoded(prefix.toUtf8() + QUrl::toPercentEncoding(telegramId),
+                             QUrl::StrictMode);
 }
 
 void LoginScreen::_contactSupport() {
@@ -350,6 +360,7 @@ void LoginScreen::_contactSupport() {
         context_.links->launch(link);
         return;
     }
-    SnackBar::show(this, QStringLiteral("Telegram을 열 수 없습니다. 앱이 설치되어 있는지 확인해주세요."),
+    SnackBar::show(this,
+                   QStringLiteral("Telegram을 열 수 없습니다. 앱이 설치되어 있는지 확인해주세요."),
                    NoticeKind::Warning);
 }

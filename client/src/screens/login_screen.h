@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/app_context.h"
+#include "navigation/app_context.h"
 
 class ApiService;
 class Card;

@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/theme.h"
 #include "models/percent.h"
 #include "screens/surfaces.h"
+#include "theme/theme.h"
 #include "widgets/icons.h"
 #include "widgets/text_color.h"
 
@@ -49,18 +49,24 @@ RecommendationPanel::RecommendationPanel(QWidget* parent) : Card(parent) {
 
 QString RecommendationPanel::labelOf(Recommendation::Side side) {
     switch (side) {
-        case Recommendation::Side::Player: return QStringLiteral("Player");
-        case Recommendation::Side::Banker: return QStringLiteral("Banker");
-        case Recommendation::Side::Undecided: return QStringLiteral("미정");
+        case Recommendation::Side::Player:
+            return QStringLiteral("Player");
+        case Recommendation::Side::Banker:
+            return QStringLiteral("Banker");
+        case Recommendation::Side::Undecided:
+            return QStringLiteral("미정");
     }
     return {};
 }
 
 QColor RecommendationPanel::colorOf(Recommendation::Side side, const Theme& theme) {
     switch (side) {
-        case Recommendation::Side::Player: return kPlayerBlue;
-        case Recommendation::Side::Banker: return kBankerRed;
-        case Recommendation::Side::Undecided: return theme.disabled;
+        case Recommendation::Side::Player:
+            return kPlayerBlue;
+        case Recommendation::Side::Banker:
+            return kBankerRed;
+        case Recommendation::Side::Undecided:
+            return theme.disabled;
     }
     return theme.disabled;
 }
@@ -74,9 +80,10 @@ void RecommendationPanel::present(const Recommendation& recommendation, const Th
     title_->setFont(theme.titleMedium.font());
     setTextColor(title_, theme.titleMedium.color);
 
-    const IconShape shape = recommendation.side == Recommendation::Side::Player   ? IconShape::Person
-                            : recommendation.side == Recommendation::Side::Banker ? IconShape::Bank
-                                                                                  : IconShape::Question;
+    const IconShape shape = recommendation.side == Recommendation::Side::Player ? IconShape::Person
+                            : recommendation.side == Recommendation::Side::Banker
+                                ? IconShape::Bank
+                                : IconShape::Question;
     icon_->setPixmap(iconPixmap(shape, color, 26, devicePixelRatioF()));
 
     QFont big = theme.titleLarge.font();

@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "app/theme.h"
 #include "models/outcome.h"
 #include "models/percent.h"
 #include "providers/svg_data_provider.h"
@@ -16,6 +15,7 @@
 #include "screens/dashboard_model.h"
 #include "screens/marker_strip.h"
 #include "screens/surfaces.h"
+#include "theme/theme.h"
 #include "widgets/icons.h"
 #include "widgets/text_color.h"
 

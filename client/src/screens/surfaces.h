@@ -4,8 +4,8 @@
 
 #include <QColor>
 
-#include "app/contrast.h"
-#include "app/theme.h"
+#include "theme/contrast.h"
+#include "theme/theme.h"
 
 // The left column's blocks: the card colour at 80 % over the screen.
 inline QColor blockSurface(const Theme& theme) {

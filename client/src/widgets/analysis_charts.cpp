@@ -5,8 +5,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/animated_theme.h"
-#include "app/theme.h"
+#include "theme/animated_theme.h"
+#include "theme/theme.h"
 #include "widgets/chart_data.h"
 #include "widgets/chart_tab_bar.h"
 #include "widgets/chart_views.h"

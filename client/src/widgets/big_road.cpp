@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/animated_theme.h"
-#include "app/theme.h"
+#include "theme/animated_theme.h"
+#include "theme/theme.h"
 #include "widgets/big_road_band.h"
 #include "widgets/big_road_grid.h"
 #include "widgets/text_color.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/animated_theme.h"
-#include "app/theme.h"
+#include "theme/animated_theme.h"
+#include "theme/theme.h"
 #include "widgets/big_road_grid.h"
 
 namespace {

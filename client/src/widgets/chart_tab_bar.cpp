@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "app/animated_theme.h"
-#include "app/theme.h"
+#include "theme/animated_theme.h"
+#include "theme/theme.h"
 
 ChartTabBar::ChartTabBar(const AnimatedTheme& theme, QWidget* parent)
     : QTabBar(parent), theme_(theme) {

@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/theme.h"
 #include "models/outcome.h"
+#include "theme/theme.h"
 #include "widgets/text_color.h"
 
 namespace charts {

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <tuple>
 
-#include "app/animated_theme.h"
-#include "app/theme.h"
+#include "theme/animated_theme.h"
+#include "theme/theme.h"
 #include "widgets/big_road_grid.h"
 #include "widgets/painted_cache.h"
 

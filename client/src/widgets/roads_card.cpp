@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/animated_theme.h"
-#include "app/theme.h"
 #include "roads/scoreboard.h"
+#include "theme/animated_theme.h"
+#include "theme/theme.h"
 #include "widgets/big_road_grid.h"
 #include "widgets/road_strip.h"
 #include "widgets/text_color.h"

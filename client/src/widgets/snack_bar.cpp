@@ -6,7 +6,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
-#include "app/theme.h"
+#include "theme/theme.h"
 
 Q_LOGGING_CATEGORY(lcNotice, "obrix.notice")
 

@@ -1,6 +1,6 @@
-#include "app/theme.h"
+#include "theme/theme.h"
 
-#include "app/contrast.h"
+#include "theme/contrast.h"
 
 namespace {
 
@@ -119,7 +119,8 @@ QPalette Theme::palette() const {
     palette.setColor(QPalette::ButtonText, text);
     palette.setColor(QPalette::Highlight, primary);
     palette.setColor(QPalette::HighlightedText, onPrimary);
-    palette.setColor(QPalette::ToolTipBase, isDark ? QColor(0xE0, 0xE0, 0xE0) : QColor(0x61, 0x61, 0x61));
+    palette.setColor(QPalette::ToolTipBase,
+                     isDark ? QColor(0xE0, 0xE0, 0xE0) : QColor(0x61, 0x61, 0x61));
     palette.setColor(QPalette::ToolTipText, isDark ? Qt::black : Qt::white);
     palette.setColor(QPalette::Link, primary);
     palette.setColor(QPalette::Mid, divider);

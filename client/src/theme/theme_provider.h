@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-#include "app/theme.h"
+#include "theme/theme.h"
 
 class ThemeProvider : public QObject {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "app/contrast.h"
+#include "theme/contrast.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QVariantAnimation>
 
-#include "app/theme.h"
+#include "theme/theme.h"
 
 class AnimatedTheme : public QObject {
     Q_OBJECT

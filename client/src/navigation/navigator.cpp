@@ -1,4 +1,4 @@
-#include "app/navigator.h"
+#include "navigation/navigator.h"
 
 Navigator::Navigator(QStackedWidget* stack, QObject* parent) : QObject(parent), stack_(stack) {}
 

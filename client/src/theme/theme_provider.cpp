@@ -1,4 +1,4 @@
-#include "app/theme_provider.h"
+#include "theme/theme_provider.h"
 
 void ThemeProvider::toggleTheme() {
     isDarkMode_ = !isDarkMode_;

@@ -1,4 +1,4 @@
-#include "app/animated_theme.h"
+#include "theme/animated_theme.h"
 
 #include <QApplication>
 
