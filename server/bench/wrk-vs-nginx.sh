@@ -46,10 +46,12 @@ free_port() {
 }
 
 # A shoe well under way that stays put during the run: 60 hands dealt, the next one a day off.
+# wrk's connections all come from 127.0.0.1: that one address gets room for all of them.
 mkfifo "$work/server.out"
 "$server_bin" serve --login-listen 127.0.0.1:0 --data-listen 127.0.0.1:0 \
     --db "$work/accounts.db" --token-secret-file "$work/token.secret" --api-key "$key" \
     --seed 1 --start-hands 60 --hand-interval 86400 --threads "$threads" \
+    --max-connections $((2 * connections + 1000)) --max-connections-per-address $((connections + 100)) \
     >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
 exec 3<"$work/server.out"
