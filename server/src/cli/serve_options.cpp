@@ -206,16 +206,15 @@ Every option may also come from the environment variable named after it.
   --trusted-proxy LIST       reverse proxies whose X-Forwarded-For names the client,
                              addresses or networks, e.g. 127.0.0.1,10.0.0.0/8
                                                        OBRIX_TRUSTED_PROXY  (none)
-  --tls-cert FILE            serve HTTPS (TLS 1.2 and newer) with this certificate chain (PEM)
-                                                       OBRIX_TLS_CERT       (plain HTTP)
+  --tls-cert FILE            serve HTTPS with this certificate chain (PEM)  OBRIX_TLS_CERT  (plain HTTP)
+                             both listeners then speak TLS 1.2 and newer only
   --tls-key FILE             the certificate's private key (PEM)  OBRIX_TLS_KEY
-  --plain-http               allow plain HTTP on an address other machines can reach, for a
-                             TLS proxy in front; without it such an address needs TLS
-                                                       OBRIX_PLAIN_HTTP=1
-  --max-connections N        open connections in all; a tenth are kept for sign-ins
-                                                       OBRIX_MAX_CONNECTIONS  10000
-  --max-connections-per-address N  open connections from one address (an IPv6 /64),
-                             trusted proxies excepted  OBRIX_MAX_CONNECTIONS_PER_ADDRESS  256
+  --plain-http               plain HTTP on an address others can reach  OBRIX_PLAIN_HTTP  (off)
+                             for a TLS proxy in front; the variable takes 1 or 0
+  --max-connections N        open connections in all   OBRIX_MAX_CONNECTIONS  10000
+                             a tenth of them kept for the login listener
+  --max-connections-per-address N  from one address or IPv6 /64  OBRIX_MAX_CONNECTIONS_PER_ADDRESS  256
+                             addresses in --trusted-proxy excepted
 
 With --db postgresql://HOST/DATABASE several instances share the accounts and one table: the
 instance holding the database's lock deals, the others serve what it publishes. Keep the
