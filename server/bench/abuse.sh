@@ -264,31 +264,39 @@ slow_header_flood() {
     echo "slow-header flood: obrix-server --max-connections 4000 (400 kept for sign-ins)" \
         "--max-connections-per-address 1200; $flood_connections flood connections from 50" \
         "addresses, ${flood_seconds} s"
+    local probe=("$here/flood_clients.py" sign-ins --login-port "$login_port" --username yuna
+        --password "$password")
+    # The usual sign-in time, with nothing else going on.
+    python3 "${probe[@]}" --seconds 5 >"$work/sign-ins.quiet.json"
     printf '%-14s %12s %10s %8s   %s\n' phase "requests/s" "p99 (ms)" "non-2xx" "socket errors"
     wrk -t2 -c"$connections" -d2s -H "X-API-Key: $key" "$url" >/dev/null  # warm-up
-    flood_pollers "before flood"
-    flood_pollers "during flood" >"$work/flood.during" &
+    # Sign-ins beside the pollers alone, then beside pollers and flood: on a machine this size
+    # they share the processors, so the first is the fair comparison for the second.
+    flood_pollers "before flood" >"$work/flood.before" &
     local pollers_pid=$!
+    sleep 4
+    python3 "${probe[@]}" --seconds $((poll_seconds - 5)) >"$work/sign-ins.pollers.json"
+    wait "$pollers_pid" || true
+    cat "$work/flood.before"
+    flood_pollers "during flood" >"$work/flood.during" &
+    pollers_pid=$!
     sleep 1  # the pollers connected
-    python3 "$here/flood_clients.py" --login-port "$login_port" --data-port "$data_port" \
-        --username yuna --password "$password" --connections "$flood_connections" \
-        --sources 50 --before-seconds 0 --seconds "$flood_seconds" >"$work/flood.json" &
+    python3 "$here/flood_clients.py" flood --data-port "$data_port" \
+        --connections "$flood_connections" --sources 50 --seconds "$flood_seconds" \
+        >"$work/flood.json" &
     local flood_pid=$!
+    sleep 3  # the flood in place
+    python3 "${probe[@]}" --seconds $((poll_seconds - 5)) >"$work/sign-ins.flood.json"
     wait "$pollers_pid" || true
     cat "$work/flood.during"
-    grep -q "CHECK FAILED" "$work/flood.during" && failures=$((failures + 1))
+    cat "$work/flood.before" "$work/flood.during" | grep -q "CHECK FAILED" && failures=$((failures + 1))
     wait "$flood_pid" || fail "the flood clients failed"
     flood_pollers "after flood"
 
-    # The usual sign-in time, with nothing else going on, for comparison.
-    python3 "$here/flood_clients.py" --login-port "$login_port" --data-port "$data_port" \
-        --username yuna --password "$password" --connections 0 --before-seconds 5 \
-        --seconds 0 >"$work/flood.quiet.json"
-    python3 - "$work/flood.json" "$work/flood.quiet.json" <<'PY' || failures=$((failures + 1))
+    python3 - "$work/sign-ins.quiet.json" "$work/sign-ins.pollers.json" \
+        "$work/sign-ins.flood.json" "$work/flood.json" <<'PY' ||
 import json, sys
-flood = json.load(open(sys.argv[1]))
-quiet = json.load(open(sys.argv[2]))["sign_ins_before"]
-during = flood["sign_ins_during"]
+quiet, pollers, during, flood = (json.load(open(name)) for name in sys.argv[1:5])
 ok = True
 def line(label, s):
     times = "" if "median_ms" not in s else \
@@ -296,22 +304,25 @@ def line(label, s):
     print(f"  {label:24} {s['statuses']}  {times}")
 print("sign-ins on the login port (a new connection each, every 0.5 s):")
 line("with nothing going on", quiet)
-line("during the flood", during)
+line("beside the pollers", pollers)
+line("beside pollers and flood", during)
 if set(during["statuses"]) != {"200"}:
     ok = False
     print("CHECK FAILED: a sign-in during the flood did not succeed")
-f = flood["flood"]
-print(f"flood: {f['opened']} connections taken by the kernel, at most {f['most_open_at_once']} open "
-      f"at once; {f['refused_at_once']} closed at once (limits), {f['closed_by_deadline']} closed "
-      f"after {f['held_seconds'].get('min')} to {f['held_seconds'].get('max')} s (header deadline)")
-if f["answered"]:
+later = flood["closed_later_seconds"]
+print(f"flood: {flood['opened']} connections taken by the kernel, at most "
+      f"{flood['most_open_at_once']} open at once; {flood['closed_within_5_s']} closed within "
+      f"5 s (refused by the limits), {flood['closed_later']} cut off while trickling after "
+      f"{later.get('min')} to {later.get('max')} s")
+if flood["answered"]:
     ok = False
-    print(f"CHECK FAILED: {f['answered']} trickled requests were answered")
-if f["held_seconds"] and f["held_seconds"]["max"] > 15:
+    print(f"CHECK FAILED: {flood['answered']} trickled requests were answered")
+if later and later["max"] > 15:
     ok = False
-    print("CHECK FAILED: a trickling connection was held past the 10 s header deadline")
+    print("CHECK FAILED: a trickling connection was held well past the 10 s request deadline")
 sys.exit(0 if ok else 1)
 PY
+        failures=$((failures + 1))
     echo "flood's server log: $(grep -c 'refusing connections' "$log") lines about refused connections"
     grep 'refusing connections' "$log" | head -3 || true
     kill -TERM "$flood_server_pid"

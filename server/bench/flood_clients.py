@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""A slow-header flood for abuse.sh, on loopback only: many connections to the data port, each
-sending a request's headers a byte at a time and reconnecting as soon as the server lets it go,
-from many source addresses (127.0.0.0/8 is all this machine's); meanwhile someone signs in on the
-login port every half second, timed from connect to answer. Prints what happened as JSON."""
+"""A slow-header flood for abuse.sh, on loopback only, and the sign-ins timed beside it; each
+in a process of its own, so that the flood's work does not show in the sign-in times.
+
+flood: many connections to the data port, each sending a request's headers a byte a second and
+reconnecting as soon as the server lets it go, from many source addresses (127.0.0.0/8 is all
+this machine's). sign-ins: someone signs in on the login port every half second, on a new
+connection each time, timed from connect to answer. Each prints what happened as JSON."""
 
 import argparse
 import asyncio
@@ -57,10 +60,8 @@ async def sign_ins(port, username, password, seconds, every):
 
 class Flood:
     def __init__(self):
-        self.opened = 0           # connections the kernel took
-        self.dropped_at_once = 0  # closed before a second had passed: refused by the server
-        self.closed = 0           # closed by the server later: the header deadline
-        self.held = []            # seconds each closed connection lasted
+        self.opened = 0  # connections the kernel took
+        self.held = []   # seconds each connection lasted until the server closed it
         self.open_now = 0
         self.most_open = 0
         self.answered = 0         # got an HTTP answer: must stay 0
@@ -97,12 +98,9 @@ class Flood:
             lasted = time.monotonic() - started
             if time.monotonic() >= end:
                 break
+            self.held.append(lasted)
             if lasted < 1.0:
-                self.dropped_at_once += 1
-                await asyncio.sleep(0.5)  # refused: try again soon, as a flood would
-            else:
-                self.closed += 1
-                self.held.append(lasted)
+                await asyncio.sleep(0.5)  # refused at once: again soon, as a flood would
 
 
 def summary(results):
@@ -118,46 +116,48 @@ def summary(results):
     }
 
 
+async def flood_main(args):
+    flood = Flood()
+    end = time.monotonic() + args.seconds
+    await asyncio.gather(*[
+        flood.one(args.data_port, f"127.0.0.{2 + i % args.sources}", end)
+        for i in range(args.connections)
+    ])
+    quick = [t for t in flood.held if t < 5]
+    slow = sorted(t for t in flood.held if t >= 5)
+    return {
+        "connections": args.connections,
+        "sources": args.sources,
+        "opened": flood.opened,
+        "most_open_at_once": flood.most_open,
+        # Refused by a limit (closed as soon as the server took it); the time includes the
+        # wait in the server's accept queue and this process's own lag.
+        "closed_within_5_s": len(quick),
+        # Cut off by the request deadline while trickling.
+        "closed_later": len(slow),
+        "closed_later_seconds": {"min": round(slow[0], 1), "max": round(slow[-1], 1)} if slow else {},
+        "answered": flood.answered,
+    }
+
+
 async def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--login-port", type=int, required=True)
-    parser.add_argument("--data-port", type=int, required=True)
-    parser.add_argument("--username", required=True)
-    parser.add_argument("--password", required=True)
+    parser.add_argument("mode", choices=["flood", "sign-ins"])
+    parser.add_argument("--login-port", type=int)
+    parser.add_argument("--data-port", type=int)
+    parser.add_argument("--username")
+    parser.add_argument("--password")
     parser.add_argument("--connections", type=int, default=3000)
     parser.add_argument("--sources", type=int, default=50, help="127.0.0.2 onwards")
-    parser.add_argument("--before-seconds", type=float, default=5)
     parser.add_argument("--seconds", type=float, default=25)
     parser.add_argument("--sign-in-every", type=float, default=0.5)
     args = parser.parse_args()
-
-    before = await sign_ins(args.login_port, args.username, args.password,
-                            args.before_seconds, args.sign_in_every)
-    flood = Flood()
-    end = time.monotonic() + args.seconds
-    attackers = [
-        asyncio.create_task(flood.one(args.data_port, f"127.0.0.{2 + i % args.sources}", end))
-        for i in range(args.connections)
-    ]
-    await asyncio.sleep(2)  # the flood in place before the first timed sign-in
-    during = await sign_ins(args.login_port, args.username, args.password,
-                            end - time.monotonic() - 1, args.sign_in_every)
-    await asyncio.gather(*attackers)
-    held = sorted(flood.held)
-    print(json.dumps({
-        "sign_ins_before": summary(before),
-        "sign_ins_during": summary(during),
-        "flood": {
-            "connections": args.connections,
-            "sources": args.sources,
-            "opened": flood.opened,
-            "most_open_at_once": flood.most_open,
-            "refused_at_once": flood.dropped_at_once,
-            "closed_by_deadline": flood.closed,
-            "held_seconds": {"min": round(held[0], 1), "max": round(held[-1], 1)} if held else {},
-            "answered": flood.answered,
-        },
-    }))
+    if args.mode == "flood":
+        report = await flood_main(args)
+    else:
+        report = summary(await sign_ins(args.login_port, args.username, args.password,
+                                        args.seconds, args.sign_in_every))
+    print(json.dumps(report))
 
 
 if __name__ == "__main__":

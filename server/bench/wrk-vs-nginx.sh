@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures /api/svgdata and /api/predict of obrix-server with wrk (1,000 keep-alive connections)
 # side by side with nginx serving the very same bytes from static files, in one run, on loopback.
-# Targets: at least 0.7 of nginx's requests per second, and a p99 latency at most 1.5 times its.
+# Targets: at least nginx's requests per second, and a p99 latency at most 1.5 times its.
 #
 # usage: server/bench/wrk-vs-nginx.sh [path/to/obrix-server]
 #   BENCH_SECONDS (default 15), BENCH_CONNECTIONS (1000), BENCH_THREADS (2: wrk threads,
@@ -149,10 +149,10 @@ for endpoint in svgdata predict; do
     printf '%-9s %-8s %10s %14s %12s %11s %10s\n' "$endpoint" nginx "$size" "$nginx_rps" "$nginx_p99" "" ""
     printf '%-9s %-8s %10s %14s %12s %11s %10s\n' "$endpoint" obrix "$size" "$ours_rps" "$ours_p99" \
         "$rps_ratio" "$p99_ratio"
-    if awk -v r="$rps_ratio" -v p="$p99_ratio" 'BEGIN {exit !(r >= 0.7 && p <= 1.5)}'; then
-        echo "$endpoint: target met (>= 0.70 of nginx's throughput, p99 <= 1.50 x nginx's)"
+    if awk -v r="$rps_ratio" -v p="$p99_ratio" 'BEGIN {exit !(r >= 1.0 && p <= 1.5)}'; then
+        echo "$endpoint: target met (>= nginx's throughput, p99 <= 1.50 x nginx's)"
     else
-        echo "$endpoint: TARGET MISSED (>= 0.70 of nginx's throughput, p99 <= 1.50 x nginx's)"
+        echo "$endpoint: TARGET MISSED (>= nginx's throughput, p99 <= 1.50 x nginx's)"
         status=1
     fi
 done
