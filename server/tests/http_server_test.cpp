@@ -114,7 +114,7 @@ TEST(HttpServer, ARequestSentTooSlowlyIsClosedLongBeforeTheIdleTime) {
         RawConnection connection(server->port(0));
         if (c.after_a_request) {
             ASSERT_TRUE(connection.send("GET /fine HTTP/1.1\r\nHost: x\r\n\r\n"));
-            ASSERT_FALSE(connection.closed_within(std::chrono::milliseconds(300)));
+            ASSERT_TRUE(connection.received_within(R"({"ok":true})", kPatience));
             ASSERT_EQ(connection.received.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
             connection.received.clear();
         }

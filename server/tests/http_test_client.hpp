@@ -133,6 +133,26 @@ public:
         }
     }
 
+    // Reads until `text` has arrived, for up to `wait`; false if it did not by then.
+    bool received_within(const std::string& text, std::chrono::milliseconds wait) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (received.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd ready{socket_.native_handle(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+                return false;
+            }
+            char chunk[4096];
+            const ssize_t got = ::recv(socket_.native_handle(), chunk, sizeof chunk, 0);
+            if (got <= 0) {
+                return false;
+            }
+            received.append(chunk, static_cast<std::size_t>(got));
+        }
+        return true;
+    }
+
     std::string received;
 
 private:
