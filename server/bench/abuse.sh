@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Load and abuse of one obrix-server on loopback: 1,000 keep-alive pollers (wrk) alone and then
-# alongside malformed and oversized requests, byte-a-second clients and a sign-in brute force.
+# alongside malformed and oversized requests, byte-a-second clients and a sign-in brute force;
+# then, on a second server, a slow-header flood of the data port while people sign in.
 #
 # Shows the pollers' throughput and p99 with and without the abuse, what the brute force and the
 # broken requests got, the owner's sign-ins during a distributed guessing attack on their
-# account, that the accounts are unchanged, the server's resident memory over the run, and the
-# sign-in throttle's memory after a million distinct names. About three minutes; not part of
-# the test suite. Exits non-zero when a check fails.
+# account, that the accounts are unchanged, the server's resident memory over the run, the
+# sign-in throttle's memory after a million distinct names, and sign-in latency and the
+# pollers' p99 before, during and after the flood. About five minutes; not part of the test
+# suite. Exits non-zero when a check fails.
 #
 # usage: server/bench/abuse.sh [path/to/obrix-server]
 #   ABUSE_WRK_SECONDS (default 20), ABUSE_CONNECTIONS (1000), ABUSE_SLOW_CLIENTS (200),
 #   ABUSE_BRUTE_ATTEMPTS (3000), ABUSE_MALFORMED_RATE (200 a second),
 #   ABUSE_DISTRIBUTED_SECONDS (30), ABUSE_THROTTLE_MEMORY (path to obrix-throttle-memory,
-#   default: beside the server's build, in server/bench/)
+#   default: beside the server's build, in server/bench/),
+#   ABUSE_FLOOD_CONNECTIONS (3000), ABUSE_FLOOD_SECONDS (25)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -24,7 +27,9 @@ brute_attempts="${ABUSE_BRUTE_ATTEMPTS:-3000}"
 malformed_rate="${ABUSE_MALFORMED_RATE:-200}"
 distributed_seconds="${ABUSE_DISTRIBUTED_SECONDS:-30}"
 throttle_memory_bin="${ABUSE_THROTTLE_MEMORY:-$(dirname "$server_bin")/../bench/obrix-throttle-memory}"
-# The slow clients must outlast the server's 30 s request time-out to show it.
+flood_connections="${ABUSE_FLOOD_CONNECTIONS:-3000}"
+flood_seconds="${ABUSE_FLOOD_SECONDS:-25}"
+# The slow clients must outlast the server's 10 s request time-out to show it.
 abuse_seconds=$((wrk_seconds + 18))
 key="abuse_$(date +%s)_key"
 password="right horse battery staple"
@@ -37,6 +42,8 @@ done
 # wrk's connections, the slow clients and the server's side of all of them.
 ulimit -n "$(ulimit -Hn)"
 need=$((2 * (connections + slow_clients) + 200))
+[ "$need" -gt $((2 * (connections + flood_connections) + 200)) ] ||
+    need=$((2 * (connections + flood_connections) + 200))
 if [ "$(ulimit -n)" != unlimited ] && [ "$(ulimit -n)" -lt "$need" ]; then
     echo "abuse: the open-file limit $(ulimit -n) is below the $need this run needs" >&2
     exit 1
@@ -45,9 +52,12 @@ fi
 work="$(mktemp -d)"
 server_pid=""
 sampler_pid=""
+flood_server_pid=""
 cleanup() {
     [ -n "$sampler_pid" ] && kill "$sampler_pid" 2>/dev/null
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    [ -n "$flood_server_pid" ] && kill "$flood_server_pid" 2>/dev/null &&
+        wait "$flood_server_pid" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -83,9 +93,13 @@ PY
 accounts_snapshot >"$work/rows.before"
 
 mkfifo "$work/server.out"
+# Every client here comes from 127.0.0.1, wrk's pollers included: one address gets room for all.
 "$server_bin" serve --login-listen 127.0.0.1:0 --data-listen 127.0.0.1:0 --db "$db" \
     --token-secret-file "$work/token.secret" --api-key "$key" --seed 1 --start-hands 30 \
-    --hand-interval 1 --shoe-break 5 --threads 2 >"$work/server.out" 2>"$work/server.log" &
+    --hand-interval 1 --shoe-break 5 --threads 2 \
+    --max-connections $((2 * (connections + slow_clients) + 1000)) \
+    --max-connections-per-address $((connections + slow_clients + 500)) \
+    >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
 exec 3<"$work/server.out"
 read -r -t 30 listening <&3 || { echo "abuse: obrix-server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
@@ -274,6 +288,116 @@ echo "server log: $(grep -c 'sign-in blocked' "$work/server.log") blocks begun (
     "$(grep -c ' warning ' "$work/server.log") warnings in all; exit status $server_status"
 grep ' warning ' "$work/server.log" | grep -v -e 'sign-in blocked' -e 'demo default' | sort |
     uniq -c | head -5 || true
+
+# A slow-header flood on the data port of a server of its own, with connection limits small
+# enough for one machine to reach: 4,000 connections in all (a tenth kept for the login
+# listener), 1,200 from one address so that wrk's pollers, all from 127.0.0.1, fit. The flood
+# comes from 50 addresses, each connection trickling its headers a byte a second and coming
+# back as soon as it is let go; the pollers connect first, as real pollers would have. Sign-ins
+# on the login port are timed before and during the flood; the pollers' p99 before, during and
+# after it.
+slow_header_flood() {
+    local db="$work/flood.db" out="$work/flood.out" log="$work/flood.log"
+    printf '%s\n' "$password" | "$server_bin" user add yuna --password-stdin --db "$db" >/dev/null
+    mkfifo "$out"
+    "$server_bin" serve --login-listen 127.0.0.1:0 --data-listen 127.0.0.1:0 --db "$db" \
+        --token-secret-file "$work/flood.secret" --api-key "$key" --seed 2 --start-hands 30 \
+        --hand-interval 1 --shoe-break 5 --threads 2 --max-connections 4000 \
+        --max-connections-per-address 1200 >"$out" 2>"$log" &
+    flood_server_pid=$!
+    exec 4<"$out"
+    local listening
+    read -r -t 30 listening <&4 || { fail "the flood's server did not start"; return; }
+    local login_port data_port url
+    login_port="$(sed -E 's/.*login http:\/\/127\.0\.0\.1:([0-9]+).*/\1/' <<<"$listening")"
+    data_port="$(sed -E 's/.*data http:\/\/127\.0\.0\.1:([0-9]+).*/\1/' <<<"$listening")"
+    url="http://127.0.0.1:$data_port/api/svgdata"
+    local poll_seconds=$((flood_seconds - 6))
+    flood_pollers() {  # label -> one line, like pollers above
+        local wrk_out rps p99 non2xx errors
+        wrk_out="$(wrk -t2 -c"$connections" -d"${poll_seconds}s" --latency -H "X-API-Key: $key" "$url")"
+        echo "$wrk_out" >"$work/wrk.flood.$1"
+        rps="$(awk '/^Requests\/sec:/ {print $2}' <<<"$wrk_out")"
+        p99="$(to_ms "$(awk '$1 == "99%" {print $2}' <<<"$wrk_out")")"
+        non2xx="$(awk '/Non-2xx/ {print $NF}' <<<"$wrk_out")"
+        errors="$(awk -F'Socket errors: ' '/Socket errors/ {print $2}' <<<"$wrk_out")"
+        printf '%-14s %12s %10s %8s   %s\n' "$1" "$rps" "$p99" "${non2xx:-0}" "${errors:-none}"
+        [ -z "$non2xx" ] || fail "flood, $1: $non2xx answers to the pollers were not 200"
+    }
+
+    echo
+    echo "slow-header flood: obrix-server --max-connections 4000 (400 kept for sign-ins)" \
+        "--max-connections-per-address 1200; $flood_connections flood connections from 50" \
+        "addresses, ${flood_seconds} s"
+    local probe=("$here/flood_clients.py" sign-ins --login-port "$login_port" --username yuna
+        --password "$password")
+    # The usual sign-in time, with nothing else going on.
+    python3 "${probe[@]}" --seconds 5 >"$work/sign-ins.quiet.json"
+    printf '%-14s %12s %10s %8s   %s\n' phase "requests/s" "p99 (ms)" "non-2xx" "socket errors"
+    wrk -t2 -c"$connections" -d2s -H "X-API-Key: $key" "$url" >/dev/null  # warm-up
+    # Sign-ins beside the pollers alone, then beside pollers and flood: on a machine this size
+    # they share the processors, so the first is the fair comparison for the second.
+    flood_pollers "before flood" >"$work/flood.before" &
+    local pollers_pid=$!
+    sleep 4
+    python3 "${probe[@]}" --seconds $((poll_seconds - 5)) >"$work/sign-ins.pollers.json"
+    wait "$pollers_pid" || true
+    cat "$work/flood.before"
+    flood_pollers "during flood" >"$work/flood.during" &
+    pollers_pid=$!
+    sleep 1  # the pollers connected
+    python3 "$here/flood_clients.py" flood --data-port "$data_port" \
+        --connections "$flood_connections" --sources 50 --seconds "$flood_seconds" \
+        >"$work/flood.json" &
+    local flood_pid=$!
+    sleep 3  # the flood in place
+    python3 "${probe[@]}" --seconds $((poll_seconds - 5)) >"$work/sign-ins.flood.json"
+    wait "$pollers_pid" || true
+    cat "$work/flood.during"
+    cat "$work/flood.before" "$work/flood.during" | grep -q "CHECK FAILED" && failures=$((failures + 1))
+    wait "$flood_pid" || fail "the flood clients failed"
+    flood_pollers "after flood"
+
+    python3 - "$work/sign-ins.quiet.json" "$work/sign-ins.pollers.json" \
+        "$work/sign-ins.flood.json" "$work/flood.json" <<'PY' ||
+import json, sys
+quiet, pollers, during, flood = (json.load(open(name)) for name in sys.argv[1:5])
+ok = True
+def line(label, s):
+    times = "" if "median_ms" not in s else \
+        f"median {s['median_ms']} ms, p90 {s['p90_ms']} ms, max {s['max_ms']} ms"
+    print(f"  {label:24} {s['statuses']}  {times}")
+print("sign-ins on the login port (a new connection each, every 0.5 s):")
+line("with nothing going on", quiet)
+line("beside the pollers", pollers)
+line("beside pollers and flood", during)
+if set(during["statuses"]) != {"200"}:
+    ok = False
+    print("CHECK FAILED: a sign-in during the flood did not succeed")
+later = flood["closed_later_seconds"]
+print(f"flood: {flood['opened']} connections taken by the kernel, at most "
+      f"{flood['most_open_at_once']} open at once; {flood['closed_within_5_s']} closed within "
+      f"5 s (refused by the limits), {flood['closed_later']} cut off while trickling after "
+      f"{later.get('min')} to {later.get('max')} s")
+if flood["answered"]:
+    ok = False
+    print(f"CHECK FAILED: {flood['answered']} trickled requests were answered")
+if later and later["max"] > 15:
+    ok = False
+    print("CHECK FAILED: a trickling connection was held well past the 10 s request deadline")
+sys.exit(0 if ok else 1)
+PY
+        failures=$((failures + 1))
+    echo "flood's server log: $(grep -c 'refusing connections' "$log") lines about refused connections"
+    grep 'refusing connections' "$log" | head -3 || true
+    kill -TERM "$flood_server_pid"
+    local status=0
+    wait "$flood_server_pid" || status=$?
+    flood_server_pid=""
+    exec 4<&-
+    [ "$status" -eq 0 ] || fail "the flood's obrix-server exited with $status"
+}
+slow_header_flood
 
 echo
 echo "resident memory (VmRSS) and open descriptors of obrix-server, every 2 s:"

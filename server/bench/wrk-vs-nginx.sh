@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures /api/svgdata and /api/predict of obrix-server with wrk (1,000 keep-alive connections)
 # side by side with nginx serving the very same bytes from static files, in one run, on loopback.
-# Targets: at least 0.7 of nginx's requests per second, and a p99 latency at most 1.5 times its.
+# Targets: at least nginx's requests per second, and a p99 latency at most 1.5 times its.
 #
 # usage: server/bench/wrk-vs-nginx.sh [path/to/obrix-server]
 #   BENCH_SECONDS (default 15), BENCH_CONNECTIONS (1000), BENCH_THREADS (2: wrk threads,
@@ -46,10 +46,12 @@ free_port() {
 }
 
 # A shoe well under way that stays put during the run: 60 hands dealt, the next one a day off.
+# wrk's connections all come from 127.0.0.1: that one address gets room for all of them.
 mkfifo "$work/server.out"
 "$server_bin" serve --login-listen 127.0.0.1:0 --data-listen 127.0.0.1:0 \
     --db "$work/accounts.db" --token-secret-file "$work/token.secret" --api-key "$key" \
     --seed 1 --start-hands 60 --hand-interval 86400 --threads "$threads" \
+    --max-connections $((2 * connections + 1000)) --max-connections-per-address $((connections + 100)) \
     >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
 exec 3<"$work/server.out"
@@ -147,10 +149,10 @@ for endpoint in svgdata predict; do
     printf '%-9s %-8s %10s %14s %12s %11s %10s\n' "$endpoint" nginx "$size" "$nginx_rps" "$nginx_p99" "" ""
     printf '%-9s %-8s %10s %14s %12s %11s %10s\n' "$endpoint" obrix "$size" "$ours_rps" "$ours_p99" \
         "$rps_ratio" "$p99_ratio"
-    if awk -v r="$rps_ratio" -v p="$p99_ratio" 'BEGIN {exit !(r >= 0.7 && p <= 1.5)}'; then
-        echo "$endpoint: target met (>= 0.70 of nginx's throughput, p99 <= 1.50 x nginx's)"
+    if awk -v r="$rps_ratio" -v p="$p99_ratio" 'BEGIN {exit !(r >= 1.0 && p <= 1.5)}'; then
+        echo "$endpoint: target met (>= nginx's throughput, p99 <= 1.50 x nginx's)"
     else
-        echo "$endpoint: TARGET MISSED (>= 0.70 of nginx's throughput, p99 <= 1.50 x nginx's)"
+        echo "$endpoint: TARGET MISSED (>= nginx's throughput, p99 <= 1.50 x nginx's)"
         status=1
     fi
 done

@@ -132,6 +132,60 @@ TEST(ServeOptions, SharedDatabaseAndTrustedProxies) {
     EXPECT_TRUE(parse({}).trusted_proxies.empty()) << "nobody by default";
 }
 
+TEST(ServeOptions, ConnectionLimitsAndTheirShareForSignIns) {
+    const ServeOptions defaults = parse({});
+    EXPECT_EQ(defaults.max_connections, 10000u);
+    EXPECT_EQ(defaults.max_connections_per_address, 256u);
+    EXPECT_EQ(login_reserved_connections(defaults), 1000u);
+    const ServeOptions given =
+        parse({"--max-connections", "500"}, {{"OBRIX_MAX_CONNECTIONS_PER_ADDRESS", "20"}});
+    EXPECT_EQ(given.max_connections, 500u);
+    EXPECT_EQ(given.max_connections_per_address, 20u);
+    EXPECT_EQ(login_reserved_connections(given), 50u);
+}
+
+// Plain HTTP is for this machine only, unless asked for; TLS may listen anywhere.
+TEST(ServeOptions, AnAddressOthersCanReachNeedsTlsOrPlainHttpOnPurpose) {
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        bool allowed;
+        bool tls;
+    };
+    const std::vector<Case> cases = {
+        {{"--login-listen", "127.0.0.2:1", "--data-listen", "[::1]:2"}, {}, true, false},
+        {{"--data-listen", "[::ffff:127.0.0.1]:2"}, {}, true, false},
+        {{"--data-listen", "0.0.0.0:8081"}, {}, false, false},
+        {{"--data-listen", "10.1.2.3:8081"}, {}, false, false},
+        {{"--data-listen", "[2001:db8::1]:8081"}, {}, false, false},
+        {{"--login-listen", "0.0.0.0:8080", "--plain-http"}, {}, true, false},
+        {{"--login-listen", "0.0.0.0:8080"}, {{"OBRIX_PLAIN_HTTP", "1"}}, true, false},
+        {{"--login-listen", "0.0.0.0:8080"}, {{"OBRIX_PLAIN_HTTP", "0"}}, false, false},
+        {{"--login-listen", "0.0.0.0:8080", "--tls-cert", "/tls/chain.pem", "--tls-key",
+          "/tls/key.pem"},
+         {},
+         true,
+         true},
+        {{"--data-listen", "[::]:8081"},
+         {{"OBRIX_TLS_CERT", "/tls/chain.pem"}, {"OBRIX_TLS_KEY", "/tls/key.pem"}},
+         true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        if (!c.allowed) {
+            EXPECT_THROW(parse(c.args, c.env), UsageError);
+            continue;
+        }
+        const ServeOptions options = parse(c.args, c.env);
+        EXPECT_EQ(options.tls_certificate.has_value(), c.tls);
+        if (c.tls) {
+            EXPECT_EQ(*options.tls_certificate, "/tls/chain.pem");
+            EXPECT_EQ(*options.tls_private_key, "/tls/key.pem");
+        }
+    }
+}
+
 TEST(ServeOptions, MistakesAreUsageErrors) {
     const std::vector<std::vector<std::string>> mistakes = {
         {"--hand-interval", "0"},
@@ -150,6 +204,16 @@ TEST(ServeOptions, MistakesAreUsageErrors) {
         {"--no-such-flag"},
         {"--seed"},
         {"stray"},
+        {"--tls-cert", "server.pem"},
+        {"--tls-key", "server.key"},
+        {"--tls-cert", "", "--tls-key", "server.key"},
+        {"--data-listen", "0.0.0.0:8081"},
+        {"--login-listen", "[::]:8080"},
+        {"--login-listen", "192.0.2.10:8080"},
+        {"--data-listen", "localhost:8081"},
+        {"--plain-http=yes"},
+        {"--max-connections", "5"},
+        {"--max-connections-per-address", "0"},
     };
     for (const auto& args : mistakes) {
         EXPECT_THROW(parse(args), UsageError) << args.front();

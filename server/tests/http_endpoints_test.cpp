@@ -41,8 +41,14 @@ protected:
         board.publish(session.snapshot());
 
         std::vector<ListenerSpec> listeners;
-        listeners.push_back({"login", "127.0.0.1", 0, login_router(service, telegram)});
-        listeners.push_back({"data", "127.0.0.1", 0, data_router(board, key)});
+        for (auto& [name, router] : {std::pair{"login", login_router(service, telegram)},
+                                     std::pair{"data", data_router(board, key)}}) {
+            ListenerSpec spec;
+            spec.name = name;
+            spec.address = "127.0.0.1";
+            spec.router = router;
+            listeners.push_back(std::move(spec));
+        }
         server = std::make_unique<HttpServer>(std::move(listeners), ServerLimits{},
                                               ServerThreads{.io = 2, .blocking = 1});
         server->start();

@@ -1,6 +1,10 @@
 // A plain blocking HTTP/1.1 client over loopback for the endpoint tests: well-formed requests
-// through Beast, and raw bytes for the malformed ones.
+// through Beast, raw bytes for the malformed ones, and a raw connection that watches for the
+// server closing it.
 #pragma once
+
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <utility>
 
@@ -10,6 +14,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -89,6 +94,70 @@ private:
     boost::asio::io_context io_;
     boost::asio::ip::tcp::socket socket_;
     boost::beast::flat_buffer buffer_;
+};
+
+// A raw loopback connection that reads until the server closes it, within a deadline, so a
+// server that never closes fails the test instead of hanging it.
+class RawConnection {
+public:
+    explicit RawConnection(unsigned short port, const std::string& source = {}) : socket_(io_) {
+        if (!source.empty()) {
+            socket_.open(boost::asio::ip::tcp::v4());
+            socket_.bind({boost::asio::ip::make_address(source), 0});
+        }
+        socket_.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    }
+
+    // Sends bytes; false once the server has closed the connection.
+    bool send(const std::string& bytes) {
+        return ::send(socket_.native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+
+    // Reads what arrives for up to `wait`; true when the server closed the connection by then.
+    bool closed_within(std::chrono::milliseconds wait) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd ready{socket_.native_handle(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+                return false;
+            }
+            char chunk[4096];
+            const ssize_t got = ::recv(socket_.native_handle(), chunk, sizeof chunk, 0);
+            if (got <= 0) {
+                return true;  // end of file, or a reset
+            }
+            received.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+    // Reads until `text` has arrived, for up to `wait`; false if it did not by then.
+    bool received_within(const std::string& text, std::chrono::milliseconds wait) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (received.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd ready{socket_.native_handle(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+                return false;
+            }
+            char chunk[4096];
+            const ssize_t got = ::recv(socket_.native_handle(), chunk, sizeof chunk, 0);
+            if (got <= 0) {
+                return false;
+            }
+            received.append(chunk, static_cast<std::size_t>(got));
+        }
+        return true;
+    }
+
+    std::string received;
+
+private:
+    boost::asio::io_context io_;
+    boost::asio::ip::tcp::socket socket_;
 };
 
 }  // namespace obrix::testing

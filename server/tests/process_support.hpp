@@ -3,11 +3,14 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@ namespace obrix::testing {
 
 struct Finished {
     int status = -1;  // exit status, or -1 when killed by a signal
+    int signal = 0;   // the signal that killed it, if one did
     std::string out;
     std::string err;
 };
@@ -83,6 +87,32 @@ public:
         }
         return line;
     }
+    // One line of the log (standard error) if one comes within `wait`; none at its end.
+    std::optional<std::string> read_error_line(std::chrono::milliseconds wait) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        std::string line;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd ready{err_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+                return std::nullopt;
+            }
+            char c;
+            if (::read(err_, &c, 1) != 1) {
+                return std::nullopt;
+            }
+            if (c == '\n') {
+                return line;
+            }
+            line += c;
+        }
+    }
+    // Stops reading the log, as a crashed log collector would: the child's writes to it fail.
+    void close_stderr() {
+        ::close(err_);
+        err_ = -1;
+    }
     void signal(int number) { ::kill(pid_, number); }
     pid_t pid() const { return pid_; }
 
@@ -90,11 +120,12 @@ public:
         close_stdin_if_open();
         Finished finished;
         finished.out = drain(out_);
-        finished.err = drain(err_);
+        finished.err = err_ >= 0 ? drain(err_) : std::string();
         int status = 0;
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
         finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        finished.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         return finished;
     }
 

@@ -1,5 +1,6 @@
 // The obrix-server executable as a user runs it: account commands on a real database, and
-// `serve` listening, answering, keeping secrets out of its log and stopping on a signal.
+// `serve` listening (over TLS too), answering, keeping secrets out of its log, living through a
+// closed log pipe and stopping politely on a signal.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -16,6 +17,8 @@
 #include "accounts_test_support.hpp"
 #include "http_test_client.hpp"
 #include "process_support.hpp"
+#include "test_certificates.hpp"
+#include "tls_test_client.hpp"
 
 namespace obrix {
 namespace {
@@ -38,9 +41,41 @@ protected:
         return run(command(args), input, env());
     }
 
+    // The server's ports from its first line, `scheme` being http or https.
+    static std::pair<unsigned short, unsigned short> ports(testing::ChildProcess& server,
+                                                           const std::string& scheme = "http") {
+        const std::string line = server.read_line();
+        std::smatch found;
+        if (!std::regex_search(line, found,
+                               std::regex("login " + scheme + R"(://127\.0\.0\.1:(\d+), data )" +
+                                          scheme + R"(://127\.0\.0\.1:(\d+))"))) {
+            ADD_FAILURE() << "no listening line: " << line;
+            return {0, 0};
+        }
+        return {static_cast<unsigned short>(std::stoi(found[1])),
+                static_cast<unsigned short>(std::stoi(found[2]))};
+    }
+
     testing::TemporaryFolder folder;
     std::filesystem::path db = folder / "accounts.db";
 };
+
+constexpr std::chrono::seconds kPatience{10};
+const std::string kSignIn = R"({"username":"demo","password":"demo password 1"})";
+
+std::string login_request(const std::string& body) {
+    return "POST /api/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+           "Content-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+bool refuses_connections(unsigned short port) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket probe(io);
+    boost::system::error_code ec;
+    probe.connect({boost::asio::ip::make_address("127.0.0.1"), port}, ec);
+    return ec == boost::asio::error::connection_refused;
+}
 
 TEST_F(ServerProcessTest, AccountCommandsForScripts) {
     EXPECT_EQ(user({"show", "demo"}).status, 1) << "no such account yet";
@@ -298,6 +333,133 @@ TEST_F(ServerProcessTest, CtrlCAtThePasswordPromptGivesTheTerminalItsEchoBack) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     EXPECT_TRUE(echoing()) << "echo is back";
     ::close(terminal);
+}
+
+// A stop asked for while a sign-in's answer is held back (the account is under attack, so
+// answers to addresses it never signed in from wait): the password was checked, so the owner
+// still gets the token; meanwhile nobody new gets in and idle pollers are let go.
+TEST_F(ServerProcessTest, SigtermAnswersASignInWhosePasswordWasCheckedThenExitsZero) {
+    ASSERT_EQ(user({"add", "demo", "--password-stdin"}, "demo password 1\n").status, 0);
+    testing::ChildProcess server(command({"serve", "--login-listen", "127.0.0.1:0", "--data-listen",
+                                          "127.0.0.1:0", "--db", db.string()}),
+                                 env());
+    const auto [login_port, data_port] = ports(server);
+    ASSERT_NE(login_port, 0);
+    for (int guesser = 2; guesser < 10; ++guesser) {
+        testing::HttpConnection attacker(login_port, "127.0.0." + std::to_string(guesser));
+        ASSERT_EQ(attacker
+                      .send("POST", "/api/login", {{"Content-Type", "application/json"}},
+                            R"({"username":"demo","password":"a wrong guess"})")
+                      .status,
+                  401u);
+    }
+    testing::HttpConnection poller(data_port);
+    ASSERT_EQ(
+        poller.send("GET", "/api/svgdata", {{"X-API-Key", "obrix_local_demo_key_2025"}}).status,
+        200u);
+
+    testing::RawConnection owner(login_port, "127.0.0.20");
+    ASSERT_TRUE(owner.send(login_request(kSignIn)));
+    bool checked = false;
+    while (auto line = server.read_error_line(kPatience)) {
+        if (line->find("sign-in of account 1 from 127.0.0.20") != std::string::npos) {
+            checked = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(checked) << "the password check was never logged";
+    ASSERT_TRUE(owner.received.empty()) << "the answer is held back: " << owner.received;
+    server.signal(SIGTERM);
+
+    bool refusing = false;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!refusing && std::chrono::steady_clock::now() < deadline) {
+        refusing = refuses_connections(login_port);
+    }
+    EXPECT_TRUE(refusing) << "still taking connections";
+    EXPECT_TRUE(poller.closed_by_server()) << "the idle poller is let go";
+    EXPECT_TRUE(owner.closed_within(kPatience));
+    EXPECT_EQ(owner.received.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << owner.received;
+    EXPECT_NE(owner.received.find(R"("token":")"), std::string::npos) << owner.received;
+    EXPECT_NE(owner.received.find("Connection: close\r\n"), std::string::npos) << owner.received;
+
+    const testing::Finished finished = server.wait();
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    EXPECT_NE(finished.out.find("obrix-server: stopped"), std::string::npos);
+    EXPECT_EQ(finished.err.find("cut off"), std::string::npos) << finished.err;
+}
+
+// A log collector that dies closes the pipe the server writes its log to. The server must not
+// die with it: it goes on signing in and serving, and still stops cleanly.
+TEST_F(ServerProcessTest, AClosedLogPipeCostsTheLogNotTheServer) {
+    ASSERT_EQ(user({"add", "demo", "--password-stdin"}, "demo password 1\n").status, 0);
+    testing::ChildProcess server(command({"serve", "--login-listen", "127.0.0.1:0", "--data-listen",
+                                          "127.0.0.1:0", "--db", db.string()}),
+                                 env());
+    const auto [login_port, data_port] = ports(server);
+    ASSERT_NE(login_port, 0);
+    server.close_stderr();
+    testing::HttpConnection login(login_port);
+    for (int attempt = 0; attempt < 3; ++attempt) {  // each one writes a log line
+        EXPECT_EQ(login.send("POST", "/api/login", {{"Content-Type", "application/json"}}, kSignIn)
+                      .status,
+                  200u);
+    }
+    testing::HttpConnection data(data_port);
+    EXPECT_EQ(data.send("GET", "/api/svgdata", {{"X-API-Key", "obrix_local_demo_key_2025"}}).status,
+              200u);
+    server.signal(SIGINT);
+    const testing::Finished finished = server.wait();
+    EXPECT_EQ(finished.signal, 0) << "killed by signal " << finished.signal;
+    EXPECT_EQ(finished.status, 0);
+}
+
+// With a certificate both listeners speak HTTPS only; without one, an address other machines
+// can reach is refused unless plain HTTP is asked for on purpose.
+TEST_F(ServerProcessTest, OpenAddressesNeedTlsWhichServesBothListeners) {
+    ASSERT_EQ(user({"add", "demo", "--password-stdin"}, "demo password 1\n").status, 0);
+    for (const char* open : {"0.0.0.0:0", "[::]:0", "192.0.2.1:0"}) {
+        const auto refused =
+            run(command({"serve", "--data-listen", open, "--db", db.string()}), "", env());
+        EXPECT_EQ(refused.status, 2) << open;
+        EXPECT_NE(refused.err.find("--tls-cert"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("--plain-http"), std::string::npos) << refused.err;
+    }
+
+    const auto certificates = testing::make_test_certificates();
+    certificates.write_to(folder.path());
+    testing::ChildProcess server(
+        command({"serve", "--login-listen", "127.0.0.1:0", "--data-listen", "127.0.0.1:0", "--db",
+                 db.string(), "--tls-cert", (folder / "server.pem").string(), "--tls-key",
+                 (folder / "server.key").string()}),
+        env());
+    const auto [login_port, data_port] = ports(server, "https");
+    ASSERT_NE(login_port, 0);
+    testing::TlsConnection login(login_port, certificates.authority_pem);
+    const auto signed_in =
+        login.send("POST", "/api/login", {{"Content-Type", "application/json"}}, kSignIn);
+    EXPECT_EQ(signed_in.status, 200u) << signed_in.body;
+    testing::TlsConnection data(data_port, certificates.authority_pem);
+    EXPECT_EQ(data.send("GET", "/api/svgdata", {{"X-API-Key", "obrix_local_demo_key_2025"}}).status,
+              200u);
+    testing::RawConnection plain(data_port);
+    plain.send("GET /api/svgdata HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(plain.closed_within(kPatience));
+    EXPECT_EQ(plain.received.find("HTTP/1.1"), std::string::npos) << plain.received;
+    EXPECT_EQ(data.send("GET", "/api/svgdata", {{"X-API-Key", "obrix_local_demo_key_2025"}}).status,
+              200u)
+        << "served on after the plain-text client";
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.wait().status, 0);
+
+    testing::ChildProcess plain_on_purpose(
+        command({"serve", "--login-listen", "127.0.0.1:0", "--data-listen", "0.0.0.0:0", "--db",
+                 db.string(), "--plain-http"}),
+        env());
+    const std::string line = plain_on_purpose.read_line();
+    EXPECT_NE(line.find("data http://0.0.0.0:"), std::string::npos) << line;
+    plain_on_purpose.signal(SIGTERM);
+    EXPECT_EQ(plain_on_purpose.wait().status, 0);
 }
 
 TEST_F(ServerProcessTest, UsageMistakesExitWithTwo) {

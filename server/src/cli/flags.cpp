@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+#include <arpa/inet.h>
 
 namespace obrix::cli {
 
@@ -116,6 +119,22 @@ ListenAddress parse_listen_address(std::string_view text, std::string_view what)
     }
     const auto port = parse_unsigned(text.substr(colon + 1), what, 0, 65535);
     return ListenAddress{std::string(host), static_cast<unsigned short>(port)};
+}
+
+bool is_loopback_host(std::string_view host) {
+    const std::string text(host);
+    in_addr v4{};
+    if (::inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    }
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, text.c_str(), &v6) != 1) {
+        return false;
+    }
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) {
+        return true;
+    }
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
 }  // namespace obrix::cli

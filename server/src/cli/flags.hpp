@@ -61,4 +61,8 @@ struct ListenAddress {
 // "127.0.0.1:8080", "[::1]:8081" or "0.0.0.0:0" (any free port).
 ListenAddress parse_listen_address(std::string_view text, std::string_view what);
 
+// Whether `host` is an address of this machine only: 127.0.0.0/8 or ::1 (also IPv4-mapped).
+// Anything else, a host name included, may be reachable from other machines.
+bool is_loopback_host(std::string_view host);
+
 }  // namespace obrix::cli

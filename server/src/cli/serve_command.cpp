@@ -39,10 +39,14 @@ std::string seconds_text(std::chrono::duration<double> seconds) {
     return text.str();
 }
 
-std::string url(const std::string& host, unsigned short port) {
+std::string url(bool tls, const std::string& host, unsigned short port) {
     const bool v6 = host.find(':') != std::string::npos;
-    return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+    return (tls ? "https://" : "http://") + (v6 ? "[" + host + "]" : host) + ":" +
+           std::to_string(port);
 }
+
+// How long requests already taken on may take to be answered once a stop is asked for.
+constexpr std::chrono::seconds kStopGrace{5};
 
 std::vector<unsigned char> token_secret(const ServeOptions& options) {
     if (options.token_secret) {
@@ -97,6 +101,8 @@ std::unique_ptr<table::SnapshotSource> snapshot_source(const ServeOptions& optio
 }  // namespace
 
 int run_serve(const ServeOptions& options, std::ostream& out) {
+    // A log or output pipe whose reader went away must cost the lines, not the server.
+    std::signal(SIGPIPE, SIG_IGN);
     // Every thread started below inherits this mask, so the signals reach only sigwait here.
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
@@ -137,19 +143,36 @@ int run_serve(const ServeOptions& options, std::ostream& out) {
     table::SnapshotBoard board;
     const auto table = snapshot_source(options, accounts_db.shared, board);
 
+    std::optional<http::TlsFiles> tls;
+    if (options.tls_certificate) {
+        tls = http::TlsFiles{*options.tls_certificate, *options.tls_private_key};
+    }
     std::vector<http::ListenerSpec> listeners;
-    listeners.push_back({"login", options.login_listen.host, options.login_listen.port,
-                         http::login_router(logins, telegram), options.trusted_proxies});
-    listeners.push_back({"data", options.data_listen.host, options.data_listen.port,
-                         http::data_router(board, key), options.trusted_proxies});
-    http::HttpServer server(std::move(listeners), http::ServerLimits{},
-                            http::ServerThreads{.io = options.threads, .blocking = 2});
+    listeners.push_back({.name = "login",
+                         .address = options.login_listen.host,
+                         .port = options.login_listen.port,
+                         .router = http::login_router(logins, telegram),
+                         .trusted_proxies = options.trusted_proxies,
+                         .tls = tls,
+                         .reserved_connections = login_reserved_connections(options)});
+    listeners.push_back({.name = "data",
+                         .address = options.data_listen.host,
+                         .port = options.data_listen.port,
+                         .router = http::data_router(board, key),
+                         .trusted_proxies = options.trusted_proxies,
+                         .tls = tls});
+    http::HttpServer server(
+        std::move(listeners),
+        http::ServerLimits{.max_connections = options.max_connections,
+                           .max_connections_per_address = options.max_connections_per_address},
+        http::ServerThreads{.io = options.threads, .blocking = 2});
 
     table->start();
     server.start();
+    const bool secure = tls.has_value();
     const std::string listening = "listening: login " +
-                                  url(options.login_listen.host, server.port(0)) + ", data " +
-                                  url(options.data_listen.host, server.port(1));
+                                  url(secure, options.login_listen.host, server.port(0)) +
+                                  ", data " + url(secure, options.data_listen.host, server.port(1));
     // Scripts may watch either stream: the log (standard error) or standard output.
     http::log_info(listening);
     out << "obrix-server: " << listening << " (a hand every " << seconds_text(options.hand_interval)
@@ -171,8 +194,12 @@ int run_serve(const ServeOptions& options, std::ostream& out) {
                               std::to_string(memory_throttle->capacity()));
         }
     }
-    http::log_info(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
-    server.stop();
+    http::log_info(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                   ": no new connections, answering the requests under way");
+    if (!server.shutdown(kStopGrace)) {
+        http::log_warning("stopping: requests still under way after " +
+                          std::to_string(kStopGrace.count()) + " s were cut off");
+    }
     table->stop();
     out << "obrix-server: stopped" << std::endl;
     return 0;

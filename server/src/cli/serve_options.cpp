@@ -1,7 +1,6 @@
 #include "cli/serve_options.hpp"
 
 #include <array>
-#include <boost/asio/ip/address.hpp>
 
 #include "accounts/identifier.hpp"
 #include "cli/access_key_file.hpp"
@@ -26,6 +25,11 @@ constexpr std::array kServeFlags = {
     FlagSpec{"seed", true, "OBRIX_SEED"},
     FlagSpec{"threads", true, "OBRIX_THREADS"},
     FlagSpec{"trusted-proxy", true, "OBRIX_TRUSTED_PROXY"},
+    FlagSpec{"tls-cert", true, "OBRIX_TLS_CERT"},
+    FlagSpec{"tls-key", true, "OBRIX_TLS_KEY"},
+    FlagSpec{"plain-http", false, "OBRIX_PLAIN_HTTP"},
+    FlagSpec{"max-connections", true, "OBRIX_MAX_CONNECTIONS"},
+    FlagSpec{"max-connections-per-address", true, "OBRIX_MAX_CONNECTIONS_PER_ADDRESS"},
     FlagSpec{"help", false, ""},
 };
 
@@ -59,24 +63,47 @@ void read_access_key(const ParsedFlags& flags, const Environment& env, ServeOpti
     }
 }
 
-// Reachable from this machine only. A name other than localhost may resolve to anything.
-bool is_loopback_host(const std::string& host) {
-    if (host == "localhost") {
-        return true;
+void read_transport(const ParsedFlags& flags, const Environment& env, ServeOptions& options) {
+    const auto certificate = flags.setting("tls-cert", env);
+    const auto key = flags.setting("tls-key", env);
+    if (certificate.has_value() != key.has_value()) {
+        throw UsageError("give --tls-cert and --tls-key together");
     }
-    boost::system::error_code ec;
-    const auto address = boost::asio::ip::make_address(host, ec);
-    if (ec) {
-        return false;
+    if (certificate) {
+        if (certificate->empty() || key->empty()) {
+            throw UsageError("--tls-cert and --tls-key name files");
+        }
+        options.tls_certificate = *certificate;
+        options.tls_private_key = *key;
     }
-    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
-        return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6())
-            .is_loopback();
+    if (flags.has("plain-http")) {
+        options.plain_http = true;
+    } else if (const auto value = env("OBRIX_PLAIN_HTTP")) {
+        if (*value != "1" && *value != "0") {
+            throw UsageError("OBRIX_PLAIN_HTTP must be 1 or 0, not \"" + *value + "\"");
+        }
+        options.plain_http = *value == "1";
     }
-    return address.is_loopback();
+    if (options.tls_certificate || options.plain_http) {
+        return;
+    }
+    for (const auto& [listen, flag] : {std::pair{&options.login_listen, "--login-listen"},
+                                       std::pair{&options.data_listen, "--data-listen"}}) {
+        if (!is_loopback_host(listen->host)) {
+            throw UsageError(
+                std::string(flag) + " " + listen->host +
+                " can be reached from other machines, and plain HTTP would carry passwords "
+                "and tokens readable on the way: give --tls-cert and --tls-key, or "
+                "--plain-http if a TLS proxy in front of this server does the encryption");
+        }
+    }
 }
 
 }  // namespace
+
+std::size_t login_reserved_connections(const ServeOptions& options) {
+    return options.max_connections / 10;
+}
 
 std::span<const FlagSpec> serve_flags() {
     return kServeFlags;
@@ -157,6 +184,14 @@ ServeOptions parse_serve_options(std::span<const std::string> args, const Enviro
             throw UsageError(std::string("--trusted-proxy: ") + error.what());
         }
     }
+    if (const auto value = flags.setting("max-connections", env)) {
+        options.max_connections = parse_unsigned(*value, "--max-connections", 10, 1'000'000);
+    }
+    if (const auto value = flags.setting("max-connections-per-address", env)) {
+        options.max_connections_per_address =
+            parse_unsigned(*value, "--max-connections-per-address", 1, 1'000'000);
+    }
+    read_transport(flags, env, options);
     return options;
 }
 
@@ -186,10 +221,23 @@ Every option may also come from the environment variable named after it.
   --trusted-proxy LIST       reverse proxies whose X-Forwarded-For names the client,
                              addresses or networks, e.g. 127.0.0.1,10.0.0.0/8
                                                        OBRIX_TRUSTED_PROXY  (none)
+  --tls-cert FILE            serve HTTPS with this certificate chain (PEM)  OBRIX_TLS_CERT  (plain HTTP)
+                             both listeners then speak TLS 1.2 and newer only
+  --tls-key FILE             the certificate's private key (PEM)  OBRIX_TLS_KEY
+  --plain-http               plain HTTP on an address others can reach  OBRIX_PLAIN_HTTP  (off)
+                             for a TLS proxy in front; the variable takes 1 or 0
+  --max-connections N        open connections in all   OBRIX_MAX_CONNECTIONS  10000
+                             a tenth of them kept for the login listener
+  --max-connections-per-address N  from one address or IPv6 /64  OBRIX_MAX_CONNECTIONS_PER_ADDRESS  256
+                             addresses in --trusted-proxy excepted
 
 With --db postgresql://HOST/DATABASE several instances share the accounts and one table: the
 instance holding the database's lock deals, the others serve what it publishes. Keep the
 password out of the URI (~/.pgpass or PGPASSWORD) and give every instance the same token secret.
+
+A request must arrive within 10 s of its first byte (of the connection, for the first one); a
+kept-alive connection may idle 30 s between requests. On SIGINT or SIGTERM the server stops
+accepting, answers the requests it has taken on within 5 s, and exits with status 0.
 )";
 }
 

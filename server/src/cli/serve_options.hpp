@@ -42,7 +42,21 @@ struct ServeOptions {
     int start_hands = 1;
     std::optional<std::uint64_t> seed;  // none: an unpredictable shuffle
     int threads = 2;
+
+    // Both listeners serve HTTPS with this certificate chain and key (PEM files).
+    std::optional<std::filesystem::path> tls_certificate;
+    std::optional<std::filesystem::path> tls_private_key;
+    // Plain HTTP on an address other machines can reach, asked for on purpose (a TLS proxy in
+    // front); without it such an address needs TLS.
+    bool plain_http = false;
+
+    std::size_t max_connections = 10000;
+    std::size_t max_connections_per_address = 256;
 };
+
+// The connections kept for the login listener: a tenth of all, so sign-ins still get through
+// while the data listener is flooded.
+std::size_t login_reserved_connections(const ServeOptions& options);
 
 std::span<const FlagSpec> serve_flags();
 

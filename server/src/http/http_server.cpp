@@ -3,6 +3,9 @@
 // Asio's coroutine headers rely on <utility> without including it on some compilers.
 #include <utility>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
 #include <array>
 #include <atomic>
 #include <boost/asio/as_tuple.hpp>
@@ -11,6 +14,8 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -19,11 +24,15 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 #include <exception>
+#include <functional>
+#include <list>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
+#include "http/connection_gate.hpp"
 #include "http/exchange.hpp"
 #include "http/log.hpp"
 
@@ -34,6 +43,7 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using tcp = net::ip::tcp;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 constexpr auto kTuple = net::as_tuple(net::use_awaitable);
 
@@ -46,38 +56,132 @@ net::awaitable<void> wait_for(std::chrono::milliseconds delay) {
     co_await timer.async_wait(kTuple);
 }
 
+std::string openssl_reason() {
+    const unsigned long code = ::ERR_get_error();
+    ::ERR_clear_error();
+    if (code == 0) {
+        return "unknown reason";
+    }
+    char text[256];
+    ::ERR_error_string_n(code, text, sizeof text);
+    return text;
+}
+
+// A server context for `files`: TLS 1.2 and newer, OpenSSL's default ciphers for them.
+std::unique_ptr<net::ssl::context> tls_context(const std::string& listener, const TlsFiles& files) {
+    auto context = std::make_unique<net::ssl::context>(net::ssl::context::tls_server);
+    SSL_CTX* native = context->native_handle();
+    ::SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
+    ::SSL_CTX_set_options(
+        native, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
+    const auto fail = [&](const std::string& what) {
+        return std::runtime_error(listener + " listener: " + what + ": " + openssl_reason());
+    };
+    ::ERR_clear_error();
+    if (::SSL_CTX_use_certificate_chain_file(native, files.certificate_chain.c_str()) != 1) {
+        throw fail("cannot use the TLS certificate " + files.certificate_chain.string());
+    }
+    if (::SSL_CTX_use_PrivateKey_file(native, files.private_key.c_str(), SSL_FILETYPE_PEM) != 1) {
+        throw fail("cannot use the TLS private key " + files.private_key.string());
+    }
+    if (::SSL_CTX_check_private_key(native) != 1) {
+        throw fail("the TLS private key " + files.private_key.string() +
+                   " does not belong to the certificate " + files.certificate_chain.string());
+    }
+    return context;
+}
+
+// One line when a listener starts refusing connections, then at most one every ten seconds
+// with the count, so a flood cannot flood the log as well.
+class RefusalLog {
+public:
+    void refused(const std::string& listener, ConnectionGate::Verdict why) {
+        refused_.fetch_add(1, std::memory_order_relaxed);
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        auto next = next_line_.load(std::memory_order_relaxed);
+        const auto pause = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::seconds(10))
+                               .count();
+        if (now < next || !next_line_.compare_exchange_strong(next, now + pause)) {
+            return;
+        }
+        log_warning(listener + " listener: refusing connections, " +
+                    (why == ConnectionGate::Verdict::AllTaken
+                         ? std::string("every connection it may use is open")
+                         : std::string("too many from one address")) +
+                    " (" + std::to_string(refused_.exchange(0)) + " refused since the last line)");
+    }
+
+private:
+    std::atomic<std::size_t> refused_{0};
+    std::atomic<std::chrono::steady_clock::rep> next_line_{0};
+};
+
 }  // namespace
 
 struct HttpServer::Impl {
+    // A connection as the polite stop sees it: whether it only waits for a request (and can be
+    // closed at once) and how to wake it.
+    struct Connection {
+        bool waiting = true;
+        std::function<void()> cancel;
+    };
+
+    struct Loop {
+        // Declared before the context: destroying the context destroys the connections'
+        // coroutines, which take themselves off this list.
+        std::list<Connection*> connections;  // touched by the loop's own thread only
+        net::io_context context{1};
+    };
+
     Impl(std::vector<ListenerSpec> specs, ServerLimits limits, ServerThreads threads)
         : specs(std::move(specs)),
           limits(limits),
+          gate(limits.max_connections, limits.max_connections_per_address,
+               reserved_of(this->specs)),
+          refusals(this->specs.size()),
           blocking(static_cast<std::size_t>(std::max(1, threads.blocking))) {
         // One event loop per thread, each connection on one loop for its whole life: no
         // locking between threads on the hot path and no strands to keep handlers apart.
         for (int i = 0; i < std::max(1, threads.io); ++i) {
-            loops.push_back(std::make_unique<net::io_context>(1));
+            loops.push_back(std::make_unique<Loop>());
         }
     }
 
-    net::any_io_executor next_loop() {
-        return loops[next_loop_index++ % loops.size()]->get_executor();
+    static std::vector<std::size_t> reserved_of(const std::vector<ListenerSpec>& specs) {
+        std::vector<std::size_t> reserved;
+        for (const ListenerSpec& spec : specs) {
+            reserved.push_back(spec.reserved_connections);
+        }
+        return reserved;
     }
-    void start_connection(tcp::socket socket, const ListenerSpec& spec);
 
-    net::awaitable<void> accept_loop(tcp::acceptor& acceptor, const ListenerSpec& spec);
-    net::awaitable<void> serve(beast::tcp_stream stream, const ListenerSpec& spec);
+    Loop& next_loop() { return *loops[next_loop_index++ % loops.size()]; }
+    void take(tcp::socket socket, std::size_t listener, Loop& loop);
+
+    net::awaitable<void> accept_loop(std::size_t listener);
+    net::awaitable<void> serve(tcp::socket socket, std::size_t listener, std::string client,
+                               ConnectionGate::Ticket ticket, Loop& loop);
+    template <class Stream>
+    net::awaitable<void> serve_requests(Stream& stream, const ListenerSpec& spec,
+                                        const std::string& client, Connection& connection);
     net::awaitable<Reply> answer(const Router& router, const Request& request);
-    net::awaitable<void> send(beast::tcp_stream& stream, const Reply& reply, unsigned version,
-                              bool keep_alive, bool to_head = false);
-    net::awaitable<void> drain(beast::tcp_stream& stream);
+    template <class Stream>
+    net::awaitable<void> send(Stream& stream, const Reply& reply, unsigned version, bool keep_alive,
+                              bool to_head = false);
+    template <class Stream>
+    net::awaitable<void> drain(Stream& stream);
 
     const std::vector<ListenerSpec> specs;
     const ServerLimits limits;
-    std::vector<std::unique_ptr<net::io_context>> loops;
+    ConnectionGate gate;
+    std::vector<RefusalLog> refusals;                     // one per listener
+    std::vector<std::unique_ptr<net::ssl::context>> tls;  // one per listener, or none
+    std::vector<std::unique_ptr<Loop>> loops;
     std::size_t next_loop_index = 0;  // used by the accepting loop only
     net::thread_pool blocking;
     std::atomic<std::size_t> blocking_in_flight{0};
+    std::atomic<bool> draining{false};
     std::vector<tcp::acceptor> acceptors;
     std::vector<unsigned short> ports;
     std::vector<std::thread> threads;
@@ -86,12 +190,26 @@ struct HttpServer::Impl {
     bool stopped = false;
 };
 
-void HttpServer::Impl::start_connection(tcp::socket socket, const ListenerSpec& spec) {
+// `socket` was accepted onto `loop`, where the connection lives if the gate lets it in.
+void HttpServer::Impl::take(tcp::socket socket, std::size_t listener, Loop& loop) {
+    const ListenerSpec& spec = specs[listener];
+    beast::error_code ec;
+    const auto peer = socket.remote_endpoint(ec);
+    if (ec) {
+        return;  // gone already
+    }
+    std::string client = peer.address().to_string();
+    ConnectionGate::Ticket ticket;
+    const auto verdict = gate.admit(listener, client, !spec.trusted_proxies.trusts(client), ticket);
+    if (verdict != ConnectionGate::Verdict::Admitted) {
+        // Closed at once and unanswered: an answer would cost what the limit is there to save.
+        refusals[listener].refused(spec.name, verdict);
+        return;
+    }
     // Every answer goes out in one write; Nagle's algorithm would only hold back its tail.
-    beast::error_code ignored;
-    socket.set_option(tcp::no_delay(true), ignored);
-    auto executor = socket.get_executor();
-    net::co_spawn(executor, serve(beast::tcp_stream(std::move(socket)), spec),
+    socket.set_option(tcp::no_delay(true), ec);
+    net::co_spawn(loop.context,
+                  serve(std::move(socket), listener, std::move(client), std::move(ticket), loop),
                   [](std::exception_ptr failure) {
                       if (!failure) {
                           return;
@@ -106,12 +224,14 @@ void HttpServer::Impl::start_connection(tcp::socket socket, const ListenerSpec& 
                   });
 }
 
-net::awaitable<void> HttpServer::Impl::accept_loop(tcp::acceptor& acceptor,
-                                                   const ListenerSpec& spec) {
+net::awaitable<void> HttpServer::Impl::accept_loop(std::size_t listener) {
+    tcp::acceptor& acceptor = acceptors[listener];
+    const ListenerSpec& spec = specs[listener];
     // Only the synchronous accepts below see this: they return "would block" instead of waiting.
     acceptor.non_blocking(true);
     for (;;) {
-        auto [ec, socket] = co_await acceptor.async_accept(next_loop(), kTuple);
+        Loop* loop = &next_loop();
+        auto [ec, socket] = co_await acceptor.async_accept(loop->context, kTuple);
         if (ec == net::error::operation_aborted || !acceptor.is_open()) {
             co_return;
         }
@@ -122,16 +242,17 @@ net::awaitable<void> HttpServer::Impl::accept_loop(tcp::acceptor& acceptor,
             co_await pause.async_wait(kTuple);
             continue;
         }
-        start_connection(std::move(socket), spec);
+        take(std::move(socket), listener, *loop);
         // When a crowd connects at once, take everyone already waiting now: one accept per
         // turn of a busy event loop would leave the last of them waiting for seconds.
         for (int taken = 0; taken < 1024; ++taken) {
             beast::error_code more_ec;
-            tcp::socket more = acceptor.accept(next_loop(), more_ec);
+            loop = &next_loop();
+            tcp::socket more = acceptor.accept(loop->context, more_ec);
             if (more_ec) {
                 break;
             }
-            start_connection(std::move(more), spec);
+            take(std::move(more), listener, *loop);
         }
     }
 }
@@ -162,10 +283,11 @@ net::awaitable<Reply> HttpServer::Impl::answer(const Router& router, const Reque
         net::use_awaitable);
 }
 
-net::awaitable<void> HttpServer::Impl::send(beast::tcp_stream& stream, const Reply& reply,
-                                            unsigned version, bool keep_alive, bool to_head) {
+template <class Stream>
+net::awaitable<void> HttpServer::Impl::send(Stream& stream, const Reply& reply, unsigned version,
+                                            bool keep_alive, bool to_head) {
     const ResponseMessage response = response_for(reply, version, keep_alive, to_head);
-    stream.expires_after(limits.write_timeout);
+    beast::get_lowest_layer(stream).expires_after(limits.write_timeout);
     auto [ec, written] = co_await bhttp::async_write(stream, response, kTuple);
     (void)written;
     if (ec) {
@@ -175,35 +297,62 @@ net::awaitable<void> HttpServer::Impl::send(beast::tcp_stream& stream, const Rep
 
 // Closing a socket with unread input makes the kernel send a reset, which can destroy the error
 // answer before the client reads it. So, like nginx's lingering close, stop sending and swallow
-// what the client still sends, for a short while and up to a bound.
-net::awaitable<void> HttpServer::Impl::drain(beast::tcp_stream& stream) {
-    beast::error_code ignored;
-    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream.expires_after(std::chrono::seconds(2));
-    std::array<char, 16 * 1024> scratch;
-    std::size_t swallowed = 0;
-    while (swallowed < 1024 * 1024) {
-        auto [ec, read] = co_await stream.async_read_some(net::buffer(scratch), kTuple);
-        if (ec) {
-            break;
+// what the client still sends, for a short while and up to a bound. Over TLS the closing
+// handshake stands in for it.
+template <class Stream>
+net::awaitable<void> HttpServer::Impl::drain(Stream& stream) {
+    beast::tcp_stream& lowest = beast::get_lowest_layer(stream);
+    lowest.expires_after(std::chrono::seconds(2));
+    if constexpr (std::is_same_v<Stream, TlsStream>) {
+        co_return;  // serve() closes TLS politely
+    } else {
+        beast::error_code ignored;
+        lowest.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        std::array<char, 16 * 1024> scratch;
+        std::size_t swallowed = 0;
+        while (swallowed < 1024 * 1024) {
+            auto [ec, read] = co_await stream.async_read_some(net::buffer(scratch), kTuple);
+            if (ec) {
+                break;
+            }
+            swallowed += read;
         }
-        swallowed += read;
     }
 }
 
-net::awaitable<void> HttpServer::Impl::serve(beast::tcp_stream stream, const ListenerSpec& spec) {
+template <class Stream>
+net::awaitable<void> HttpServer::Impl::serve_requests(Stream& stream, const ListenerSpec& spec,
+                                                      const std::string& client,
+                                                      Connection& connection) {
     const Router& router = spec.router;
-    beast::error_code ignored;
-    const auto peer = stream.socket().remote_endpoint(ignored);
-    const std::string client = ignored ? std::string("unknown") : peer.address().to_string();
+    beast::tcp_stream& lowest = beast::get_lowest_layer(stream);
     beast::flat_buffer buffer;
     try {
-        for (;;) {
+        for (bool first = true; !draining.load(std::memory_order_relaxed); first = false) {
+            connection.waiting = true;
             RequestParser parser;
             apply_limits(parser, limits);
-            stream.expires_after(limits.idle_timeout);
-            auto [ec, read] = co_await bhttp::async_read(stream, buffer, parser, kTuple);
-            (void)read;
+            beast::error_code ec;
+            if (!first && buffer.size() == 0) {
+                // Between requests a poller may idle; the next request's clock starts with its
+                // first bytes. (Beast's own read_some would keep reading until a whole header
+                // came in, so the first bytes are read here, as they come.)
+                lowest.expires_after(limits.idle_timeout);
+                auto [idle_ec, read] =
+                    co_await stream.async_read_some(buffer.prepare(4096), kTuple);
+                buffer.commit(read);
+                ec = idle_ec;
+            }
+            if (!ec) {
+                // On a new connection the clock started when it was accepted (serve() set it).
+                if (!first) {
+                    lowest.expires_after(limits.request_timeout);
+                }
+                auto [read_ec, read] = co_await bhttp::async_read(stream, buffer, parser, kTuple);
+                (void)read;
+                ec = read_ec;
+            }
+            connection.waiting = false;
             if (ec) {
                 if (auto refusal = reply_for_read_error(ec)) {
                     co_await send(stream, *refusal, 11, false);
@@ -220,7 +369,8 @@ net::awaitable<void> HttpServer::Impl::serve(beast::tcp_stream stream, const Lis
                 request_from_message(message, forwarded.empty() ? client : forwarded);
             const Reply reply = co_await answer(router, request);
             co_await wait_for(reply.delay);
-            const bool keep_alive = message.keep_alive();
+            // A server on its way down answers what it took on, then closes.
+            const bool keep_alive = message.keep_alive() && !draining.load();
             co_await send(stream, reply, message.version(), keep_alive,
                           message.method() == bhttp::verb::head);
             if (!keep_alive) {
@@ -230,7 +380,41 @@ net::awaitable<void> HttpServer::Impl::serve(beast::tcp_stream stream, const Lis
     } catch (const beast::system_error&) {
         // The peer went away or timed out mid-answer; nothing more to say to it.
     }
-    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+}
+
+net::awaitable<void> HttpServer::Impl::serve(tcp::socket socket, std::size_t listener,
+                                             std::string client, ConnectionGate::Ticket ticket,
+                                             Loop& loop) {
+    const ListenerSpec& spec = specs[listener];
+    Connection connection;
+    const auto registered = loop.connections.insert(loop.connections.end(), &connection);
+    struct Unregister {
+        Loop& loop;
+        std::list<Connection*>::iterator entry;
+        ~Unregister() { loop.connections.erase(entry); }
+    } unregister{loop, registered};
+    (void)ticket;  // held until the connection's end
+
+    beast::tcp_stream plain(std::move(socket));
+    // The first request, TLS handshake included, must arrive within the request time.
+    plain.expires_after(limits.request_timeout);
+    if (!tls[listener]) {
+        connection.cancel = [&plain] { plain.cancel(); };
+        co_await serve_requests(plain, spec, client, connection);
+        beast::error_code ignored;
+        plain.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        co_return;
+    }
+    TlsStream secure(std::move(plain), *tls[listener]);
+    connection.cancel = [&secure] { beast::get_lowest_layer(secure).cancel(); };
+    auto [handshake_ec] = co_await secure.async_handshake(net::ssl::stream_base::server, kTuple);
+    if (handshake_ec) {
+        // Plain text on a TLS port, a scanner, a time-out: nothing can be said to it over TLS.
+        co_return;
+    }
+    co_await serve_requests(secure, spec, client, connection);
+    beast::get_lowest_layer(secure).expires_after(std::chrono::seconds(2));
+    co_await secure.async_shutdown(kTuple);
 }
 
 HttpServer::HttpServer(std::vector<ListenerSpec> listeners, ServerLimits limits,
@@ -247,13 +431,17 @@ void HttpServer::start() {
         return;
     }
     for (const ListenerSpec& spec : impl.specs) {
+        impl.tls.push_back(spec.tls ? tls_context(spec.name, *spec.tls) : nullptr);
+    }
+    net::io_context& accepting = impl.loops.front()->context;
+    for (const ListenerSpec& spec : impl.specs) {
         beast::error_code ec;
         const auto address = net::ip::make_address(spec.address, ec);
         if (ec) {
             throw std::runtime_error(spec.name + " listener: \"" + spec.address +
                                      "\" is not an IP address");
         }
-        tcp::acceptor acceptor(*impl.loops.front());
+        tcp::acceptor acceptor(accepting);
         const tcp::endpoint endpoint(address, spec.port);
         acceptor.open(endpoint.protocol());
         acceptor.set_option(net::socket_base::reuse_address(true));
@@ -267,17 +455,42 @@ void HttpServer::start() {
         impl.acceptors.push_back(std::move(acceptor));
     }
     for (std::size_t i = 0; i < impl.acceptors.size(); ++i) {
-        net::co_spawn(*impl.loops.front(), impl.accept_loop(impl.acceptors[i], impl.specs[i]),
-                      net::detached);
+        net::co_spawn(accepting, impl.accept_loop(i), net::detached);
     }
     impl.started = true;
     for (auto& loop : impl.loops) {
         // Keeps a loop running while it has no connection yet.
-        impl.work.push_back(net::make_work_guard(*loop));
-        impl.threads.emplace_back([&context = *loop] { context.run(); });
+        impl.work.push_back(net::make_work_guard(loop->context));
+        impl.threads.emplace_back([&context = loop->context] { context.run(); });
     }
 }
 
+bool HttpServer::shutdown(std::chrono::milliseconds grace) {
+    Impl& impl = *impl_;
+    if (!impl.started || impl.stopped) {
+        return true;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    impl.draining = true;
+    net::post(impl.loops.front()->context, [&impl] {
+        for (tcp::acceptor& acceptor : impl.acceptors) {
+            beast::error_code ignored;
+            acceptor.close(ignored);
+        }
+    });
+    for (auto& loop : impl.loops) {
+        net::post(loop->context, [&loop = *loop] {
+            for (Impl::Connection* connection : loop.connections) {
+                if (connection->waiting && connection->cancel) {
+                    connection->cancel();
+                }
+            }
+        });
+    }
+    const bool all_closed = impl.gate.wait_until_closed(deadline);
+    stop();
+    return all_closed;
+}
 void HttpServer::stop() {
     Impl& impl = *impl_;
     if (!impl.started || impl.stopped) {
@@ -285,7 +498,7 @@ void HttpServer::stop() {
     }
     impl.stopped = true;
     for (auto& loop : impl.loops) {
-        loop->stop();
+        loop->context.stop();
     }
     for (std::thread& thread : impl.threads) {
         thread.join();

@@ -1,9 +1,13 @@
-// The HTTP/1.1 server: one listener per router, keep-alive connections served by coroutines on
-// a small thread pool, and a separate pool for blocking handlers. Limits guard every request.
+// The HTTP/1.1 server: one listener per router, plain or TLS, keep-alive connections served by
+// coroutines on a small thread pool, and a separate pool for blocking handlers. Limits guard
+// every connection and request.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,12 @@
 
 namespace obrix::http {
 
+// A certificate chain and its private key, both PEM files; read when the server starts.
+struct TlsFiles {
+    std::filesystem::path certificate_chain;
+    std::filesystem::path private_key;
+};
+
 struct ListenerSpec {
     std::string name;  // for log lines, e.g. "login"
     std::string address;
@@ -20,6 +30,10 @@ struct ListenerSpec {
     Router router;
     // Reverse proxies whose X-Forwarded-For names the client; nobody's by default.
     TrustedProxies trusted_proxies;
+    // HTTPS (TLS 1.2 and newer) with this certificate; none: plain HTTP.
+    std::optional<TlsFiles> tls;
+    // Connections of ServerLimits::max_connections that the other listeners may not take.
+    std::size_t reserved_connections = 0;
 };
 
 struct ServerThreads {
@@ -34,10 +48,15 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Binds every listener (throwing when an address is taken or invalid) and starts serving.
+    // Binds every listener (throwing when an address is taken or invalid, or a certificate
+    // cannot be used) and starts serving.
     void start();
     // Stops accepting, drops open connections and joins every thread. Safe to call twice.
     void stop();
+    // The polite stop: stops accepting, closes connections that wait for a request, lets the
+    // requests being served finish (their answers say "Connection: close") for up to `grace`,
+    // then stops. True when every connection had closed by then.
+    bool shutdown(std::chrono::milliseconds grace);
 
     // The port a listener is bound to, once started; tells which port 0 became.
     unsigned short port(std::size_t listener) const;

@@ -1,0 +1,81 @@
+// A blocking HTTPS client over loopback that trusts only the authority it is given and checks
+// that the certificate names 127.0.0.1, as a careful client would.
+#pragma once
+
+#include <utility>
+
+#include <openssl/ssl.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <string>
+
+#include "http_test_client.hpp"
+
+namespace obrix::testing {
+
+class TlsConnection {
+public:
+    // Throws boost::system::system_error when the connection or the handshake fails.
+    // `highest_version`: offer no TLS version above this one (0: any).
+    TlsConnection(unsigned short port, const std::string& authority_pem, int highest_version = 0)
+        : context_(client_context(authority_pem, highest_version)), stream_(io_, context_) {
+        stream_.set_verify_callback(boost::asio::ssl::host_name_verification("127.0.0.1"));
+        stream_.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port});
+        stream_.handshake(boost::asio::ssl::stream_base::client);
+    }
+
+    // The protocol version agreed on, e.g. TLS1_3_VERSION.
+    int version() { return ::SSL_version(stream_.native_handle()); }
+
+    Answer send(const std::string& method, const std::string& target,
+                const std::map<std::string, std::string>& headers = {},
+                const std::string& body = {}) {
+        namespace http = boost::beast::http;
+        http::request<http::string_body> request{http::string_to_verb(method), target, 11};
+        request.set(http::field::host, "127.0.0.1");
+        for (const auto& [name, value] : headers) {
+            request.set(name, value);
+        }
+        request.body() = body;
+        request.prepare_payload();
+        http::write(stream_, request);
+        http::response_parser<http::string_body> parser;
+        http::read(stream_, buffer_, parser);
+        const auto& response = parser.get();
+        Answer answer;
+        answer.status = response.result_int();
+        for (const auto& field : response) {
+            answer.headers[std::string(field.name_string())] = std::string(field.value());
+        }
+        answer.body = response.body();
+        answer.keep_alive = response.keep_alive();
+        return answer;
+    }
+
+private:
+    static boost::asio::ssl::context client_context(const std::string& authority_pem,
+                                                    int highest_version) {
+        boost::asio::ssl::context context(boost::asio::ssl::context::tls_client);
+        context.add_certificate_authority(boost::asio::buffer(authority_pem));
+        context.set_verify_mode(boost::asio::ssl::verify_peer);
+        if (highest_version != 0) {
+            // Let this client offer old versions at all, so that refusing them is the server's.
+            ::SSL_CTX_set_security_level(context.native_handle(), 0);
+            ::SSL_CTX_set_min_proto_version(context.native_handle(), 0);
+            ::SSL_CTX_set_max_proto_version(context.native_handle(), highest_version);
+        }
+        return context;
+    }
+
+    boost::asio::io_context io_;
+    boost::asio::ssl::context context_;
+    boost::asio::ssl::stream<boost::asio::ip::tcp::socket> stream_;
+    boost::beast::flat_buffer buffer_;
+};
+
+}  // namespace obrix::testing
