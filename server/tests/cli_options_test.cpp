@@ -235,15 +235,19 @@ TEST(ServeOptions, SeedOnlyOnLoopbackAndNoHandFasterThanFiftyMilliseconds) {
         {{}, {{"OBRIX_HAND_INTERVAL", "0.01"}}, false},
         {{"--seed", "1"}, {}, true},
         {{"--seed", "1", "--login-listen", "127.0.0.2:0", "--data-listen", "[::1]:0"}, {}, true},
-        {{"--seed", "1", "--data-listen", "localhost:8081"}, {}, true},
+        // A name may resolve to anything, so only addresses count as loopback.
+        {{"--seed", "1", "--data-listen", "localhost:8081", "--plain-http"}, {}, false},
         {{"--seed", "1", "--data-listen", "[::ffff:127.0.0.1]:0"}, {}, true},
-        {{"--seed", "1", "--data-listen", "0.0.0.0:8081"}, {}, false},
-        {{"--seed", "1", "--login-listen", "[::]:8080"}, {}, false},
-        {{"--seed", "1", "--login-listen", "192.0.2.7:8080"}, {}, false},
-        {{"--seed", "1", "--data-listen", "[::ffff:192.0.2.7]:0"}, {}, false},
-        {{"--seed", "1", "--data-listen", "table.example:8081"}, {}, false},
-        {{}, {{"OBRIX_SEED", "5"}, {"OBRIX_DATA_LISTEN", "0.0.0.0:8081"}}, false},
-        {{"--data-listen", "0.0.0.0:8081"}, {}, true},
+        // Plain HTTP allowed on purpose, so that the seed is what is refused.
+        {{"--seed", "1", "--data-listen", "0.0.0.0:8081", "--plain-http"}, {}, false},
+        {{"--seed", "1", "--login-listen", "[::]:8080", "--plain-http"}, {}, false},
+        {{"--seed", "1", "--login-listen", "192.0.2.7:8080", "--plain-http"}, {}, false},
+        {{"--seed", "1", "--data-listen", "[::ffff:192.0.2.7]:0", "--plain-http"}, {}, false},
+        {{"--seed", "1", "--data-listen", "table.example:8081", "--plain-http"}, {}, false},
+        {{},
+         {{"OBRIX_SEED", "5"}, {"OBRIX_DATA_LISTEN", "0.0.0.0:8081"}, {"OBRIX_PLAIN_HTTP", "1"}},
+         false},
+        {{"--data-listen", "0.0.0.0:8081", "--plain-http"}, {}, true},
     };
     for (const Case& c : cases) {
         std::string shown;

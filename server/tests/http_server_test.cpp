@@ -88,7 +88,7 @@ TEST(HttpServer, AnyExceptionTypeGetsA500AndLeaksNoBlockingCount) {
     router.add("GET", "/slow", Work::Blocking,
                [](const Request&) { return json_reply(200, R"({"ok":true})"); });
     std::vector<ListenerSpec> listeners;
-    listeners.push_back({"test", "127.0.0.1", 0, std::move(router)});
+    listeners.push_back(loopback_listener("test", std::move(router)));
     HttpServer server(std::move(listeners), ServerLimits{.blocking_backlog = 2},
                       ServerThreads{.io = 1, .blocking = 1});
     server.start();
