@@ -32,6 +32,40 @@ struct Answer {
     }
 };
 
+// One well-formed request on any stream, plain or TLS.
+template <class Stream>
+void write_request(Stream& stream, const std::string& method, const std::string& target,
+                   const std::map<std::string, std::string>& headers, const std::string& body) {
+    namespace http = boost::beast::http;
+    http::request<http::string_body> request{http::string_to_verb(method), target, 11};
+    request.set(http::field::host, "127.0.0.1");
+    for (const auto& [name, value] : headers) {
+        request.set(name, value);
+    }
+    request.body() = body;
+    request.prepare_payload();
+    http::write(stream, request);
+}
+
+// One answer from any stream; `to_head`: it answers a HEAD request and has headers only.
+template <class Stream>
+Answer read_answer(Stream& stream, boost::beast::flat_buffer& buffer, bool to_head = false) {
+    namespace http = boost::beast::http;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(16 * 1024 * 1024);
+    parser.skip(to_head);
+    http::read(stream, buffer, parser);
+    const auto& response = parser.get();
+    Answer answer;
+    answer.status = response.result_int();
+    for (const auto& field : response) {
+        answer.headers[std::string(field.name_string())] = std::string(field.value());
+    }
+    answer.body = response.body();
+    answer.keep_alive = response.keep_alive();
+    return answer;
+}
+
 class HttpConnection {
 public:
     // `source`: the loopback address to connect from (127.0.0.0/8 is all this machine's), so
@@ -47,22 +81,14 @@ public:
     Answer send(const std::string& method, const std::string& target,
                 const std::map<std::string, std::string>& headers = {},
                 const std::string& body = {}) {
-        namespace http = boost::beast::http;
-        http::request<http::string_body> request{http::string_to_verb(method), target, 11};
-        request.set(http::field::host, "127.0.0.1");
-        for (const auto& [name, value] : headers) {
-            request.set(name, value);
-        }
-        request.body() = body;
-        request.prepare_payload();
-        http::write(socket_, request);
-        return read();
+        write_request(socket_, method, target, headers, body);
+        return read_answer(socket_, buffer_);
     }
 
     // `to_head`: the bytes are a HEAD request, whose answer has headers only.
     Answer send_raw(const std::string& bytes, bool to_head = false) {
         boost::asio::write(socket_, boost::asio::buffer(bytes));
-        return read(to_head);
+        return read_answer(socket_, buffer_, to_head);
     }
 
     // True when the server has closed its side: a read gives end of file.
@@ -74,23 +100,6 @@ public:
     }
 
 private:
-    Answer read(bool to_head = false) {
-        namespace http = boost::beast::http;
-        http::response_parser<http::string_body> parser;
-        parser.body_limit(16 * 1024 * 1024);
-        parser.skip(to_head);
-        http::read(socket_, buffer_, parser);
-        const auto& response = parser.get();
-        Answer answer;
-        answer.status = response.result_int();
-        for (const auto& field : response) {
-            answer.headers[std::string(field.name_string())] = std::string(field.value());
-        }
-        answer.body = response.body();
-        answer.keep_alive = response.keep_alive();
-        return answer;
-    }
-
     boost::asio::io_context io_;
     boost::asio::ip::tcp::socket socket_;
     boost::beast::flat_buffer buffer_;

@@ -35,26 +35,8 @@ public:
     Answer send(const std::string& method, const std::string& target,
                 const std::map<std::string, std::string>& headers = {},
                 const std::string& body = {}) {
-        namespace http = boost::beast::http;
-        http::request<http::string_body> request{http::string_to_verb(method), target, 11};
-        request.set(http::field::host, "127.0.0.1");
-        for (const auto& [name, value] : headers) {
-            request.set(name, value);
-        }
-        request.body() = body;
-        request.prepare_payload();
-        http::write(stream_, request);
-        http::response_parser<http::string_body> parser;
-        http::read(stream_, buffer_, parser);
-        const auto& response = parser.get();
-        Answer answer;
-        answer.status = response.result_int();
-        for (const auto& field : response) {
-            answer.headers[std::string(field.name_string())] = std::string(field.value());
-        }
-        answer.body = response.body();
-        answer.keep_alive = response.keep_alive();
-        return answer;
+        write_request(stream_, method, target, headers, body);
+        return read_answer(stream_, buffer_);
     }
 
 private:

@@ -15,6 +15,7 @@
 #include "screens/dashboard_model.h"
 #include "screens/marker_strip.h"
 #include "screens/surfaces.h"
+#include "theme/scroll_bar_style.h"
 #include "theme/theme.h"
 #include "widgets/icons.h"
 #include "widgets/text_color.h"
@@ -55,22 +56,6 @@ private:
     double fill_ = 0;
     QColor color_;
 };
-
-// A slim bar in the theme's colours over the strip's box: a native bar would bring its own
-// (light) groove and arrows into the dark theme.
-QString stripScrollBarStyle(const Theme& theme) {
-    const QColor thumb = withOpacity(theme.text, theme.isDark ? 0.45 : 0.35);
-    return QStringLiteral(
-               "QScrollBar:horizontal { height: %1px; background: transparent;"
-               " margin: 2px 6px 2px 6px; }"
-               "QScrollBar::handle:horizontal { background: %2; border-radius: 2px;"
-               " min-width: 24px; }"
-               "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
-               "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal"
-               " { background: none; }")
-        .arg(StrategyRow::kStripBarHeight)
-        .arg(thumb.name(QColor::HexArgb));
-}
 
 }  // namespace
 
@@ -221,7 +206,11 @@ void StrategyRow::buildExpansion(const QList<PredictionHistory>& records, const 
     newest_->setFont(theme.bodySmall.withSize(10).font());
     setTextColor(newest_, theme.readable(theme.disabled, behind));
     stripFill_ = withOpacity(theme.card, 0.3);
-    const QString barStyle = stripScrollBarStyle(theme);
+    const QString barStyle =
+        horizontalScrollBarStyle(theme, {.thickness = StrategyRow::kStripBarHeight,
+                                         .margin = QStringLiteral("2px 6px 2px 6px"),
+                                         .radius = 2,
+                                         .minimumLength = 24});
     if (strip_->horizontalScrollBar()->styleSheet() != barStyle) {
         strip_->horizontalScrollBar()->setStyleSheet(barStyle);
     }

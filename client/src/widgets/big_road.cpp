@@ -11,9 +11,11 @@
 #include <algorithm>
 
 #include "theme/animated_theme.h"
+#include "theme/scroll_bar_style.h"
 #include "theme/theme.h"
 #include "widgets/big_road_band.h"
 #include "widgets/big_road_grid.h"
+#include "widgets/ease_out.h"
 #include "widgets/text_color.h"
 
 namespace {
@@ -22,26 +24,6 @@ constexpr qreal kCornerRadius = 8;
 constexpr int kScrollBarThickness = 8;
 constexpr qreal kShadowBlur = 3;
 const QPointF kShadowOffset(1, 1);
-
-// The usual "ease-out" curve: fast at the start, settling gently on the newest column.
-QEasingCurve easeOut() {
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return curve;
-}
-
-QString scrollBarStyle(const Theme& theme) {
-    const QColor thumb = withOpacity(theme.text, theme.isDark ? 0.45 : 0.35);
-    return QStringLiteral(
-               "QScrollBar:horizontal { height: %1px; background: transparent; margin: 2px 0 0 0; }"
-               "QScrollBar::handle:horizontal { background: %2; border-radius: 3px;"
-               " min-width: 24px; }"
-               "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
-               "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal"
-               " { background: none; }")
-        .arg(kScrollBarThickness)
-        .arg(thumb.name(QColor::HexArgb));
-}
 
 void paintCard(QPainter& painter, const QRectF& card, const Theme& theme) {
     painter.setRenderHint(QPainter::Antialiasing);
@@ -202,7 +184,11 @@ void BigRoad::applyTheme() {
     emptyLabel_->setFont(theme.bodyMedium.font());
     setTextColor(emptyLabel_, theme.bodyMedium.color);
 
-    scrollArea_->horizontalScrollBar()->setStyleSheet(scrollBarStyle(theme));
+    scrollArea_->horizontalScrollBar()->setStyleSheet(
+        horizontalScrollBarStyle(theme, {.thickness = kScrollBarThickness,
+                                         .margin = QStringLiteral("2px 0 0 0"),
+                                         .radius = 3,
+                                         .minimumLength = 24}));
     fitSpacing();
     update();
     band_->update();

@@ -14,32 +14,15 @@
 #include <tuple>
 
 #include "theme/animated_theme.h"
+#include "theme/scroll_bar_style.h"
 #include "theme/theme.h"
 #include "widgets/big_road_grid.h"
+#include "widgets/ease_out.h"
 #include "widgets/painted_cache.h"
 
 namespace {
 
 constexpr int kScrollBarThickness = 6;
-
-QEasingCurve easeOut() {
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return curve;
-}
-
-QString scrollBarStyle(const Theme& theme) {
-    const QColor thumb = withOpacity(theme.text, theme.isDark ? 0.45 : 0.35);
-    return QStringLiteral(
-               "QScrollBar:horizontal { height: %1px; background: transparent; margin: 1px 0 0 0; }"
-               "QScrollBar::handle:horizontal { background: %2; border-radius: 2px;"
-               " min-width: 20px; }"
-               "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
-               "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal"
-               " { background: none; }")
-        .arg(kScrollBarThickness)
-        .arg(thumb.name(QColor::HexArgb));
-}
 
 QRgb beadFill(roads::BeadKind kind) {
     switch (kind) {
@@ -323,6 +306,10 @@ void RoadStrip::_scrollToLatest() {
 }
 
 void RoadStrip::applyTheme() {
-    scrollBar()->setStyleSheet(scrollBarStyle(theme_.current()));
+    scrollBar()->setStyleSheet(
+        horizontalScrollBarStyle(theme_.current(), {.thickness = kScrollBarThickness,
+                                                    .margin = QStringLiteral("1px 0 0 0"),
+                                                    .radius = 2,
+                                                    .minimumLength = 20}));
     band_->update();
 }
