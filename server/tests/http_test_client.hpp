@@ -126,38 +126,19 @@ public:
     // Reads what arrives for up to `wait`; true when the server closed the connection by then.
     bool closed_within(std::chrono::milliseconds wait) {
         const auto deadline = std::chrono::steady_clock::now() + wait;
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd ready{socket_.native_handle(), POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-                return false;
-            }
-            char chunk[4096];
-            const ssize_t got = ::recv(socket_.native_handle(), chunk, sizeof chunk, 0);
-            if (got <= 0) {
-                return true;  // end of file, or a reset
-            }
-            received.append(chunk, static_cast<std::size_t>(got));
+        Arrival arrival;
+        while ((arrival = read_some(deadline)) == Arrival::Bytes) {
         }
+        return arrival == Arrival::Closed;
     }
 
     // Reads until `text` has arrived, for up to `wait`; false if it did not by then.
     bool received_within(const std::string& text, std::chrono::milliseconds wait) {
         const auto deadline = std::chrono::steady_clock::now() + wait;
         while (received.find(text) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd ready{socket_.native_handle(), POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            if (read_some(deadline) != Arrival::Bytes) {
                 return false;
             }
-            char chunk[4096];
-            const ssize_t got = ::recv(socket_.native_handle(), chunk, sizeof chunk, 0);
-            if (got <= 0) {
-                return false;
-            }
-            received.append(chunk, static_cast<std::size_t>(got));
         }
         return true;
     }
@@ -165,6 +146,25 @@ public:
     std::string received;
 
 private:
+    enum class Arrival { Bytes, Closed, Nothing };
+
+    // Waits until `deadline` for what the server sends next and keeps it in `received`.
+    Arrival read_some(std::chrono::steady_clock::time_point deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{socket_.native_handle(), POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            return Arrival::Nothing;
+        }
+        char chunk[4096];
+        const ssize_t got = ::recv(socket_.native_handle(), chunk, sizeof chunk, 0);
+        if (got <= 0) {
+            return Arrival::Closed;  // end of file, or a reset
+        }
+        received.append(chunk, static_cast<std::size_t>(got));
+        return Arrival::Bytes;
+    }
+
     boost::asio::io_context io_;
     boost::asio::ip::tcp::socket socket_;
 };
