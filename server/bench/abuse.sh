@@ -7,7 +7,7 @@
 # broken requests got, the owner's sign-ins during a distributed guessing attack on their
 # account, that the accounts are unchanged, the server's resident memory over the run, the
 # sign-in throttle's memory after a million distinct names, and sign-in latency and the
-# pollers' p99 before, during and after the flood. About five minutes; not part of the test
+# pollers' p99 before, during and after the flood. About four minutes; not part of the test
 # suite. Exits non-zero when a check fails.
 #
 # usage: server/bench/abuse.sh [path/to/obrix-server]
