@@ -131,17 +131,18 @@ to_ms() {
         printf "%.2f", n
     }'
 }
-pollers() {  # label -> one line: label, requests/s, p99 ms, non-2xx, socket errors
+pollers() {  # label [url] [seconds] -> one line: label, requests/s, p99 ms, non-2xx, socket errors
+    local label="$1" url="${2:-$poll_url}" seconds="${3:-$wrk_seconds}"
     local out
-    out="$(wrk -t2 -c"$connections" -d"${wrk_seconds}s" --latency -H "X-API-Key: $key" "$poll_url")"
-    echo "$out" >"$work/wrk.$1"
+    out="$(wrk -t2 -c"$connections" -d"${seconds}s" --latency -H "X-API-Key: $key" "$url")"
+    echo "$out" >"$work/wrk.$label"
     local rps p99 non2xx errors
     rps="$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")"
     p99="$(to_ms "$(awk '$1 == "99%" {print $2}' <<<"$out")")"
     non2xx="$(awk '/Non-2xx/ {print $NF}' <<<"$out")"
     errors="$(awk -F'Socket errors: ' '/Socket errors/ {print $2}' <<<"$out")"
-    printf '%-14s %12s %10s %8s   %s\n' "$1" "$rps" "$p99" "${non2xx:-0}" "${errors:-none}"
-    [ -z "$non2xx" ] || fail "$1: $non2xx answers to the pollers were not 200"
+    printf '%-14s %12s %10s %8s   %s\n' "$label" "$rps" "$p99" "${non2xx:-0}" "${errors:-none}"
+    [ -z "$non2xx" ] || fail "$label: $non2xx answers to the pollers were not 200"
 }
 
 # A distributed guessing attack on one account: guesses from many addresses, each below its
@@ -313,17 +314,7 @@ slow_header_flood() {
     data_port="$(sed -E 's/.*data http:\/\/127\.0\.0\.1:([0-9]+).*/\1/' <<<"$listening")"
     url="http://127.0.0.1:$data_port/api/svgdata"
     local poll_seconds=$((flood_seconds - 6))
-    flood_pollers() {  # label -> one line, like pollers above
-        local wrk_out rps p99 non2xx errors
-        wrk_out="$(wrk -t2 -c"$connections" -d"${poll_seconds}s" --latency -H "X-API-Key: $key" "$url")"
-        echo "$wrk_out" >"$work/wrk.flood.$1"
-        rps="$(awk '/^Requests\/sec:/ {print $2}' <<<"$wrk_out")"
-        p99="$(to_ms "$(awk '$1 == "99%" {print $2}' <<<"$wrk_out")")"
-        non2xx="$(awk '/Non-2xx/ {print $NF}' <<<"$wrk_out")"
-        errors="$(awk -F'Socket errors: ' '/Socket errors/ {print $2}' <<<"$wrk_out")"
-        printf '%-14s %12s %10s %8s   %s\n' "$1" "$rps" "$p99" "${non2xx:-0}" "${errors:-none}"
-        [ -z "$non2xx" ] || fail "flood, $1: $non2xx answers to the pollers were not 200"
-    }
+    flood_pollers() { pollers "$1" "$url" "$poll_seconds"; }
 
     echo
     echo "slow-header flood: obrix-server --max-connections 4000 (400 kept for sign-ins)" \

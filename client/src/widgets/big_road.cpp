@@ -1,6 +1,5 @@
 #include "widgets/big_road.h"
 
-#include <QEasingCurve>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,7 +14,7 @@
 #include "theme/theme.h"
 #include "widgets/big_road_band.h"
 #include "widgets/big_road_grid.h"
-#include "widgets/ease_out.h"
+#include "widgets/scroll_glide.h"
 #include "widgets/text_color.h"
 
 namespace {
@@ -80,18 +79,9 @@ BigRoad::BigRoad(const AnimatedTheme& theme, QWidget* parent)
     layout->addWidget(card_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    scrollAnimation_.setTargetObject(scrollArea_->horizontalScrollBar());
-    scrollAnimation_.setPropertyName("value");
-    scrollAnimation_.setDuration(kScrollDurationMs);
-    scrollAnimation_.setEasingCurve(easeOut());
-
     connect(&theme_, &AnimatedTheme::changed, this, &BigRoad::applyTheme);
     applyTheme();
     refresh();
-}
-
-BigRoad::~BigRoad() {
-    scrollAnimation_.stop();
 }
 
 void BigRoad::setResults(const QList<BaccaratResult>& results) {
@@ -167,11 +157,7 @@ void BigRoad::_scrollToLatest() {
     }
     const int columns = big_road::usedColumnCount(big_road::_buildBigRoadGrid(results_));
     const qreal target = big_road::scrollTargetForLatest(columns, cellSize_, window()->width());
-    QScrollBar* bar = scrollArea_->horizontalScrollBar();
-    scrollAnimation_.stop();
-    scrollAnimation_.setStartValue(bar->value());
-    scrollAnimation_.setEndValue(std::clamp(qRound(target), bar->minimum(), bar->maximum()));
-    scrollAnimation_.start();
+    scrollGlide_.glide(scrollArea_->horizontalScrollBar(), qRound(target));
 }
 
 void BigRoad::applyTheme() {

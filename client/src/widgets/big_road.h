@@ -3,12 +3,12 @@
 #pragma once
 
 #include <QList>
-#include <QPropertyAnimation>
 #include <QWidget>
 #include <tuple>
 
 #include "models/baccarat_result.h"
 #include "widgets/painted_cache.h"
+#include "widgets/scroll_glide.h"
 
 class AnimatedTheme;
 class BigRoadBand;
@@ -20,13 +20,11 @@ class BigRoad : public QWidget {
 
 public:
     static constexpr qreal kDefaultCellSize = 16;
-    static constexpr int kScrollDurationMs = 300;
     static constexpr int kEmptyHeight = 136;
     // The height of the box the dashboard gives the board.
     static constexpr int kBoxHeight = 166;
 
     explicit BigRoad(const AnimatedTheme& theme, QWidget* parent = nullptr);
-    ~BigRoad() override;
 
     // The holder's results, oldest first. Results with the same outcomes in the same order as
     // the current ones (by _areResultsEqual) change nothing and leave the scroll position alone;
@@ -41,7 +39,7 @@ public:
     // Starts the 300 ms ease-out scroll that brings the newest column into view; nothing when
     // there are no results or the band is not on screen.
     void _scrollToLatest();
-    bool isScrolling() const { return scrollAnimation_.state() == QAbstractAnimation::Running; }
+    bool isScrolling() const { return scrollGlide_.isRunning(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,6 +62,6 @@ private:
     QLabel* title_;
     QScrollArea* scrollArea_;
     BigRoadBand* band_;
-    QPropertyAnimation scrollAnimation_;
+    ScrollGlide scrollGlide_;
     PaintedCache<std::tuple<QColor, QColor, QColor>> cardCache_;  // card, divider, shadow
 };

@@ -1,6 +1,5 @@
 #include "widgets/road_strip.h"
 
-#include <QEasingCurve>
 #include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
@@ -17,8 +16,8 @@
 #include "theme/scroll_bar_style.h"
 #include "theme/theme.h"
 #include "widgets/big_road_grid.h"
-#include "widgets/ease_out.h"
 #include "widgets/painted_cache.h"
+#include "widgets/scroll_glide.h"
 
 namespace {
 
@@ -207,18 +206,9 @@ RoadStrip::RoadStrip(const AnimatedTheme& theme, RoadShape shape, int pitch, QWi
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumWidth(4 * pitch_);
 
-    scrollAnimation_.setTargetObject(scrollArea_->horizontalScrollBar());
-    scrollAnimation_.setPropertyName("value");
-    scrollAnimation_.setDuration(kScrollDurationMs);
-    scrollAnimation_.setEasingCurve(easeOut());
-
     connect(&theme_, &AnimatedTheme::changed, this, &RoadStrip::applyTheme);
     applyTheme();
     fitBand();
-}
-
-RoadStrip::~RoadStrip() {
-    scrollAnimation_.stop();
 }
 
 QScrollBar* RoadStrip::scrollBar() const {
@@ -294,15 +284,11 @@ void RoadStrip::_scrollToLatest() {
     if (!isVisible()) {
         return;
     }
-    QScrollBar* bar = scrollBar();
     // The newest column and the free one after it in view, the view starting on a grid line.
     const int view = scrollArea_->viewport()->width();
     const int content = (usedColumns_ + 1) * pitch_ + 1;
     const int target = content > view ? (content - view + pitch_ - 1) / pitch_ * pitch_ : 0;
-    scrollAnimation_.stop();
-    scrollAnimation_.setStartValue(bar->value());
-    scrollAnimation_.setEndValue(std::clamp(target, bar->minimum(), bar->maximum()));
-    scrollAnimation_.start();
+    scrollGlide_.glide(scrollBar(), target);
 }
 
 void RoadStrip::applyTheme() {

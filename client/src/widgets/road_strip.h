@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QList>
-#include <QPropertyAnimation>
 #include <QRectF>
 #include <QRgb>
 #include <QStringView>
@@ -12,6 +11,7 @@
 
 #include "roads/bead_plate.h"
 #include "roads/derived_roads.h"
+#include "widgets/scroll_glide.h"
 
 class AnimatedTheme;
 class QPainter;
@@ -36,11 +36,8 @@ class RoadStrip : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kScrollDurationMs = 300;
-
     // `pitch`: the side of one grid cell in logical pixels, the mark inside it with a margin of 1.
     RoadStrip(const AnimatedTheme& theme, RoadShape shape, int pitch, QWidget* parent = nullptr);
-    ~RoadStrip() override;
 
     void setBeads(const QList<roads::Bead>& beads);
     void setMarks(const QList<roads::Mark>& marks, const roads::RoadLayout& layout);
@@ -50,7 +47,7 @@ public:
     // Columns holding a mark: the content's width, 0 when empty.
     int usedColumns() const { return usedColumns_; }
     QScrollBar* scrollBar() const;
-    bool isScrolling() const { return scrollAnimation_.state() == QAbstractAnimation::Running; }
+    bool isScrolling() const { return scrollGlide_.isRunning(); }
 
     // Scrolls (300 ms, easing out) so the newest column stands in view with one free column
     // after it; nothing while the strip is hidden.
@@ -84,5 +81,5 @@ private:
     bool scrollPending_ = true;
     QScrollArea* scrollArea_;
     class RoadStripBand* band_;
-    QPropertyAnimation scrollAnimation_;
+    ScrollGlide scrollGlide_;
 };

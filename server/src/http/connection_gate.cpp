@@ -61,10 +61,8 @@ ConnectionGate::Verdict ConnectionGate::admit(std::size_t listener, std::string_
         }
         if (!group.empty()) {
             const auto found = open_per_address_.find(group);
-            if (found != open_per_address_.end() && found->second >= per_address_) {
-                return Verdict::AddressFull;
-            }
-            if (per_address_ == 0) {
+            const std::size_t held = found == open_per_address_.end() ? 0 : found->second;
+            if (held >= per_address_) {
                 return Verdict::AddressFull;
             }
             ++open_per_address_[group];

@@ -1,0 +1,22 @@
+// Glides a horizontal scroll bar to a new value with the usual ease-out curve: fast at the
+// start, settling gently. The boards follow their newest column with it.
+#pragma once
+
+#include <QPropertyAnimation>
+
+class QScrollBar;
+
+class ScrollGlide {
+public:
+    static constexpr int kDurationMs = 300;
+
+    ScrollGlide();
+    ~ScrollGlide();
+
+    // From the bar's value now to `target`, kept within the bar's range.
+    void glide(QScrollBar* bar, int target);
+    bool isRunning() const { return animation_.state() == QAbstractAnimation::Running; }
+
+private:
+    QPropertyAnimation animation_;
+};
