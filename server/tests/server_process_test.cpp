@@ -34,6 +34,14 @@ protected:
     std::vector<std::string> env() const {
         return {"HOME=" + folder.path().string(), "PATH=/usr/bin:/bin"};
     }
+    // `serve` on free loopback ports with the test's database, then `extra`.
+    std::vector<std::string> serve_args(const std::vector<std::string>& extra = {}) const {
+        std::vector<std::string> args = {"serve",         "--login-listen", "127.0.0.1:0",
+                                         "--data-listen", "127.0.0.1:0",    "--db",
+                                         db.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
     testing::Finished user(std::vector<std::string> args, const std::string& input = "") {
         args.insert(args.begin(), "user");
         args.push_back("--db");
@@ -113,9 +121,8 @@ TEST_F(ServerProcessTest, ServeListensAnswersAndStopsOnSigterm) {
     ASSERT_EQ(user({"add", "demo", "--password-stdin"}, "demo password 1\n").status, 0);
     const std::string key = "process_test_key_42";
     testing::ChildProcess server(
-        command({"serve", "--login-listen", "127.0.0.1:0", "--data-listen", "127.0.0.1:0", "--db",
-                 db.string(), "--api-key", key, "--hand-interval", "0.2", "--shoe-break", "0.5",
-                 "--seed", "7", "--start-hands", "12"}),
+        command(serve_args({"--api-key", key, "--hand-interval", "0.2", "--shoe-break", "0.5",
+                            "--seed", "7", "--start-hands", "12"})),
         env());
     const std::string line = server.read_line();
     std::smatch ports;
@@ -200,9 +207,7 @@ TEST_F(ServerProcessTest, FirstStartMakesItsStateFilesPrivate) {
 // and refuses the old one.
 TEST_F(ServerProcessTest, ANewPasswordWorksAtOnceAndTheOldOneIsRefused) {
     ASSERT_EQ(user({"add", "demo", "--password-stdin"}, "the old password\n").status, 0);
-    testing::ChildProcess server(command({"serve", "--login-listen", "127.0.0.1:0", "--data-listen",
-                                          "127.0.0.1:0", "--db", db.string()}),
-                                 env());
+    testing::ChildProcess server(command(serve_args()), env());
     const std::string line = server.read_line();
     std::smatch port;
     ASSERT_TRUE(std::regex_search(line, port, std::regex(R"(login http://127\.0\.0\.1:(\d+))")))
@@ -226,9 +231,7 @@ TEST_F(ServerProcessTest, ANewPasswordWorksAtOnceAndTheOldOneIsRefused) {
 }
 
 TEST_F(ServerProcessTest, ABusyPortIsAClearErrorNotACrash) {
-    testing::ChildProcess first(command({"serve", "--login-listen", "127.0.0.1:0", "--data-listen",
-                                         "127.0.0.1:0", "--db", db.string()}),
-                                env());
+    testing::ChildProcess first(command(serve_args()), env());
     const std::string line = first.read_line();
     std::smatch port;
     ASSERT_TRUE(std::regex_search(line, port, std::regex(R"(login http://127\.0\.0\.1:(\d+))")));
@@ -247,8 +250,7 @@ TEST_F(ServerProcessTest, ADatabaseOthersCanReadStopsServeAndTheUserCommands) {
     ASSERT_EQ(user({"add", "demo", "--password-stdin"}, "demo password 1\n").status, 0);
     ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
     const std::vector<std::vector<std::string>> commands = {
-        {"serve", "--login-listen", "127.0.0.1:0", "--data-listen", "127.0.0.1:0", "--db",
-         db.string()},
+        serve_args(),
         {"user", "list", "--db", db.string()},
         {"user", "show", "demo", "--db", db.string()},
         {"user", "passwd", "demo", "--password-stdin", "--db", db.string()},
@@ -340,9 +342,7 @@ TEST_F(ServerProcessTest, CtrlCAtThePasswordPromptGivesTheTerminalItsEchoBack) {
 // still gets the token; meanwhile nobody new gets in and idle pollers are let go.
 TEST_F(ServerProcessTest, SigtermAnswersASignInWhosePasswordWasCheckedThenExitsZero) {
     ASSERT_EQ(user({"add", "demo", "--password-stdin"}, "demo password 1\n").status, 0);
-    testing::ChildProcess server(command({"serve", "--login-listen", "127.0.0.1:0", "--data-listen",
-                                          "127.0.0.1:0", "--db", db.string()}),
-                                 env());
+    testing::ChildProcess server(command(serve_args()), env());
     const auto [login_port, data_port] = ports(server);
     ASSERT_NE(login_port, 0);
     for (int guesser = 2; guesser < 10; ++guesser) {
@@ -393,9 +393,7 @@ TEST_F(ServerProcessTest, SigtermAnswersASignInWhosePasswordWasCheckedThenExitsZ
 // die with it: it goes on signing in and serving, and still stops cleanly.
 TEST_F(ServerProcessTest, AClosedLogPipeCostsTheLogNotTheServer) {
     ASSERT_EQ(user({"add", "demo", "--password-stdin"}, "demo password 1\n").status, 0);
-    testing::ChildProcess server(command({"serve", "--login-listen", "127.0.0.1:0", "--data-listen",
-                                          "127.0.0.1:0", "--db", db.string()}),
-                                 env());
+    testing::ChildProcess server(command(serve_args()), env());
     const auto [login_port, data_port] = ports(server);
     ASSERT_NE(login_port, 0);
     server.close_stderr();
@@ -429,9 +427,8 @@ TEST_F(ServerProcessTest, OpenAddressesNeedTlsWhichServesBothListeners) {
     const auto certificates = testing::make_test_certificates();
     certificates.write_to(folder.path());
     testing::ChildProcess server(
-        command({"serve", "--login-listen", "127.0.0.1:0", "--data-listen", "127.0.0.1:0", "--db",
-                 db.string(), "--tls-cert", (folder / "server.pem").string(), "--tls-key",
-                 (folder / "server.key").string()}),
+        command(serve_args({"--tls-cert", (folder / "server.pem").string(), "--tls-key",
+                            (folder / "server.key").string()})),
         env());
     const auto [login_port, data_port] = ports(server, "https");
     ASSERT_NE(login_port, 0);
