@@ -72,6 +72,8 @@ bool write_new_private_file(const std::filesystem::path& file, std::string_view 
         errno = link_error;
         fail("cannot create", file);
     }
+    // Made private, but perhaps in a folder others may write.
+    require_private_file(file);
     return true;
 }
 
@@ -96,11 +98,15 @@ std::string octal_mode(mode_t mode) {
     return text;
 }
 
+PrivateFileError link_refused(const std::filesystem::path& file) {
+    return PrivateFileError(file.string() +
+                            " is a symbolic link; give the real file's path instead");
+}
+
 // The file as found: itself, never what a symbolic link points at.
 void check_file(const std::filesystem::path& file, const struct stat& info) {
     if (S_ISLNK(info.st_mode)) {
-        throw PrivateFileError(file.string() +
-                               " is a symbolic link; give the real file's path instead");
+        throw link_refused(file);
     }
     if (!S_ISREG(info.st_mode)) {
         throw PrivateFileError(file.string() + " is not a regular file");
@@ -155,8 +161,7 @@ std::string read_private_file(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ELOOP) {
-            throw PrivateFileError(file.string() +
-                                   " is a symbolic link; give the real file's path instead");
+            throw link_refused(file);
         }
         fail("cannot read", file);
     }

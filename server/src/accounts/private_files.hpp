@@ -18,9 +18,10 @@ void create_private_directories(const std::filesystem::path& folder);
 bool create_private_file(const std::filesystem::path& file);
 
 // Creates `file` with mode 0600 (and its missing folders with 0700) holding `text`, written
-// through to the disk before it appears under its name. Returns false, leaving it alone, when
-// the file exists already (another process may have made it a moment ago); throws when it
-// cannot be written.
+// through to the disk before it appears under its name, then checks it as
+// require_private_file does. Returns false, leaving it alone, when the file exists already
+// (another process may have made it a moment ago); throws when it cannot be written or is not
+// private where it stands.
 bool write_new_private_file(const std::filesystem::path& file, std::string_view text);
 
 // `size` bytes from the system's random source, written as lower-case hexadecimal digits.

@@ -58,8 +58,6 @@ LoadedSecret load_or_create_secret_file(const std::filesystem::path& file) {
     }
     if (!std::filesystem::exists(file)) {
         if (auto made = create_secret(file)) {
-            // Made private, but perhaps in a folder others may write.
-            require_private_file(file);
             return LoadedSecret{std::move(*made), true};
         }
     }

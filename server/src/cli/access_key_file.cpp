@@ -24,8 +24,6 @@ LoadedAccessKey load_or_create_access_key_file(const std::filesystem::path& file
     if (!std::filesystem::exists(file)) {
         std::string key = accounts::random_hex(32);
         if (accounts::write_new_private_file(file, key + '\n')) {
-            // Made private, but perhaps in a folder others may write.
-            accounts::require_private_file(file);
             return {std::move(key), true};
         }
         // Another instance made it a moment ago: use its key.
