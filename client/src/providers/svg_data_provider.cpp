@@ -84,7 +84,7 @@ QList<PredictionHistory> SvgDataProvider::generateFullHistoryForStrategy(
 
 QCoro::Task<> SvgDataProvider::fetchSvgData() {
     QPointer<SvgDataProvider> self(this);
-    const quint64 poll = ++pollsStarted_;
+    const quint64 poll = polls_.start();
     try {
         if (!deps_.connectivity->isConnected()) {
             if (isAnalysisReady_) {
@@ -101,13 +101,12 @@ QCoro::Task<> SvgDataProvider::fetchSvgData() {
         if (!self) {
             co_return;
         }
-        if (poll < newestAppliedPoll_) {
+        if (!polls_.apply(poll)) {
             consoleLine(QStringLiteral("오래된 응답 무시: 폴링 #%1 (이미 반영된 폴링 #%2)")
                             .arg(poll)
-                            .arg(newestAppliedPoll_));
+                            .arg(polls_.newestApplied()));
             co_return;
         }
-        newestAppliedPoll_ = poll;
 
         if (response.statusCode != 200) {
             consoleLine(QStringLiteral("로그아웃 트리거: 서버에서 200이 아닌 응답을 받음"));
@@ -203,7 +202,7 @@ QCoro::Task<> SvgDataProvider::_updateResultsAndPredictions(QList<SVGData> marks
     isAnalysisReady_ = results_.size() >= kAnalysisThreshold;
     isNewGame_ = shoeChanged;
 
-    const quint64 refresh = ++refreshesStarted_;
+    const quint64 refresh = refreshes_.start();
     std::optional<QList<Prediction>> next = co_await _generatePredictions(refresh);
     if (!self) {
         co_return;
@@ -211,7 +210,7 @@ QCoro::Task<> SvgDataProvider::_updateResultsAndPredictions(QList<SVGData> marks
     if (!next) {
         consoleLine(QStringLiteral("오래된 예측 응답 무시: 갱신 #%1 (이미 반영된 갱신 #%2)")
                         .arg(refresh)
-                        .arg(newestAppliedRefresh_));
+                        .arg(refreshes_.newestApplied()));
         co_return;
     }
     predictions_ = std::move(*next);
@@ -224,17 +223,17 @@ QCoro::Task<std::optional<QList<Prediction>>> SvgDataProvider::_generatePredicti
     quint64 refresh) {
     QPointer<SvgDataProvider> self(this);
     if (!isAnalysisReady_) {
-        newestAppliedRefresh_ = refresh;
+        // Nothing awaited yet, so no newer refresh can have been applied.
+        refreshes_.apply(refresh);
         co_return QList<Prediction>{};
     }
     auto [next, history] = co_await _fetchGoPredictions();
     if (!self) {
         co_return std::nullopt;
     }
-    if (refresh < newestAppliedRefresh_) {
+    if (!refreshes_.apply(refresh)) {
         co_return std::nullopt;
     }
-    newestAppliedRefresh_ = refresh;
     PredictionHistoryManager::clearHistoriesBySession(currentGameSessionId_);
     for (const PredictionHistory& record : history) {
         PredictionHistoryManager::saveHistory(record);

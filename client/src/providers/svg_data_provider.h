@@ -20,6 +20,7 @@
 #include "models/prediction.h"
 #include "models/prediction_history.h"
 #include "models/svg_data.h"
+#include "providers/answer_order.h"
 
 class ApiService;
 class Connectivity;
@@ -100,12 +101,8 @@ private:
     bool preferencesFailed_ = false;  // reopen before the next use
     int cacheSaveAttempts_ = 0;
 
-    // Overlapping polls may complete out of order: each poll takes a number when it starts,
-    // and an answer older than the newest one already applied is dropped.
-    quint64 pollsStarted_ = 0;
-    quint64 newestAppliedPoll_ = 0;
-    // The same for refreshes of the predictions: their answers come on connections of their
-    // own and may arrive (or time out) after the answer of a newer refresh.
-    quint64 refreshesStarted_ = 0;
-    quint64 newestAppliedRefresh_ = 0;
+    // Overlapping polls may complete out of order; refreshes of the predictions come on
+    // connections of their own and may arrive (or time out) after a newer refresh's answer.
+    AnswerOrder polls_;
+    AnswerOrder refreshes_;
 };
