@@ -113,13 +113,17 @@ for _ in $(seq 50); do
 done
 nginx_url="http://127.0.0.1:$nginx_port"
 
+# The second server deals the same cards (the same seed) under a shoe id of its own: the same
+# number of bytes.
 for endpoint in svgdata predict; do
-    for server in "$obrix" "$counted"; do
-        if ! cmp -s <(curl -sf "$nginx_url/api/$endpoint") <(curl -sf -H "X-API-Key: $key" "$server/api/$endpoint"); then
-            echo "bench: nginx and obrix-server do not serve the same bytes for $endpoint" >&2
-            exit 1
-        fi
-    done
+    if ! cmp -s <(curl -sf "$nginx_url/api/$endpoint") <(curl -sf -H "X-API-Key: $key" "$obrix/api/$endpoint"); then
+        echo "bench: nginx and obrix-server do not serve the same bytes for $endpoint" >&2
+        exit 1
+    fi
+    if [ "$(curl -sf -H "X-API-Key: $key" "$counted/api/$endpoint" | wc -c)" != "$(stat -c %s "$work/www/$endpoint.json")" ]; then
+        echo "bench: the two obrix-servers do not serve bodies of one size for $endpoint" >&2
+        exit 1
+    fi
 done
 
 # "1.23ms", "850.00us", "1.02s" -> milliseconds
@@ -158,7 +162,10 @@ for endpoint in svgdata predict; do
     done
     read -r nginx_rps nginx_p99 < <(measure "$nginx_url/api/$endpoint")
     printf '%-9s %-15s %10s %14s %12s %11s %10s\n' "$endpoint" nginx "$size" "$nginx_rps" "$nginx_p99" "" ""
-    for which in plain counted; do
+    # The two take turns at going first, so that a drift in the machine's load favours neither.
+    order="plain counted"
+    [ "$endpoint" = predict ] && order="counted plain"
+    for which in $order; do
         if [ "$which" = plain ]; then url=$obrix label="obrix"; else url=$counted label="obrix+metrics"; fi
         read -r ours_rps ours_p99 < <(measure "$url/api/$endpoint")
         rps_ratio="$(awk -v a="$ours_rps" -v b="$nginx_rps" 'BEGIN {printf "%.2f", a / b}')"
