@@ -226,8 +226,9 @@ Every option may also come from the environment variable named after it.
   --login-listen HOST:PORT   login listener            OBRIX_LOGIN_LISTEN   127.0.0.1:8080
   --data-listen HOST:PORT    data listener             OBRIX_DATA_LISTEN    127.0.0.1:8081
                              also /healthz and /readyz, without the access key
-  --metrics-listen HOST:PORT metrics listener: /metrics (Prometheus), /healthz, /readyz
-                             no access key: loopback or a private network only  OBRIX_METRICS_LISTEN  (off)
+  --metrics-listen HOST:PORT  metrics listener     OBRIX_METRICS_LISTEN  (off)
+                             /metrics (Prometheus), /healthz, /readyz; no access key:
+                             keep it on loopback or a private network
   --db FILE|URI              account database          OBRIX_DB             $XDG_DATA_HOME/obrix-server/accounts.db
   --api-key-file FILE        data access key, in a file  OBRIX_API_KEY_FILE
                              (made with a random key on first start if missing)
