@@ -451,12 +451,78 @@ TEST_F(ServerProcessTest, OpenAddressesNeedTlsWhichServesBothListeners) {
 
     testing::ChildProcess plain_on_purpose(
         command({"serve", "--login-listen", "127.0.0.1:0", "--data-listen", "0.0.0.0:0", "--db",
-                 db.string(), "--plain-http"}),
+                 db.string(), "--plain-http", "--api-key", "own_key"}),
         env());
     const std::string line = plain_on_purpose.read_line();
     EXPECT_NE(line.find("data http://0.0.0.0:"), std::string::npos) << line;
     plain_on_purpose.signal(SIGTERM);
     EXPECT_EQ(plain_on_purpose.wait().status, 0);
+}
+
+// Behind a reverse proxy left out of --trusted-proxy every client counts as the proxy, and a few
+// clients' wrong passwords would block them all: the server says so, once however many such
+// requests come, and says nothing when the proxy is trusted or the header comes from afar.
+TEST_F(ServerProcessTest, AnIgnoredProxyIsToldOfOnce) {
+    const std::string warning = "sends X-Forwarded-For, which is ignored";
+    const auto count = [](const std::string& text, const std::string& part) {
+        std::size_t found = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    // Requests through "a proxy" at 127.0.0.9, on both listeners, and one without the header.
+    const auto through_proxy = [](unsigned short login_port, unsigned short data_port) {
+        testing::HttpConnection plain(login_port, "127.0.0.9");
+        EXPECT_EQ(plain.send("GET", "/api/telegram-id").status, 200u);
+        for (int client = 1; client <= 3; ++client) {
+            const std::map<std::string, std::string> forwarded = {
+                {"X-Forwarded-For", "198.51.100." + std::to_string(client)},
+                {"Content-Type", "application/json"}};
+            testing::HttpConnection login(login_port, "127.0.0.9");
+            EXPECT_EQ(login.send("POST", "/api/login", forwarded, kSignIn).status, 401u);
+            testing::HttpConnection data(data_port, "127.0.0.9");
+            EXPECT_EQ(data.send("GET", "/api/telegram-id", forwarded).status, 404u);
+        }
+    };
+
+    testing::ChildProcess untrusted(command(serve_args()), env());
+    const auto [login_port, data_port] = ports(untrusted);
+    ASSERT_NE(login_port, 0);
+    through_proxy(login_port, data_port);
+    untrusted.signal(SIGTERM);
+    const testing::Finished told = untrusted.wait();
+    EXPECT_EQ(count(told.err, warning), 1u) << told.err;
+    EXPECT_NE(told.err.find("127.0.0.9 " + warning), std::string::npos) << told.err;
+    EXPECT_NE(told.err.find("--trusted-proxy 127.0.0.9"), std::string::npos) << told.err;
+
+    testing::ChildProcess trusted(
+        command(serve_args({"--trusted-proxy", "127.0.0.9", "--api-key", "own_key"})), env());
+    const auto [trusted_login, trusted_data] = ports(trusted);
+    ASSERT_NE(trusted_login, 0);
+    through_proxy(trusted_login, trusted_data);
+    trusted.signal(SIGTERM);
+    const testing::Finished quiet = trusted.wait();
+    EXPECT_EQ(count(quiet.err, warning), 0u) << quiet.err;
+}
+
+// The demo key is refused for a published instance however it is given, in a key file too.
+TEST_F(ServerProcessTest, APublishedInstanceRefusesTheDemoKeyInItsKeyFile) {
+    const auto key_file = folder / "api.key";
+    std::ofstream(key_file) << "obrix_local_demo_key_2025\n";
+    std::filesystem::permissions(
+        key_file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    testing::ChildProcess server(
+        command(serve_args({"--api-key-file", key_file.string(), "--trusted-proxy", "127.0.0.1"})),
+        env());
+    const std::string line = server.read_line();  // empty: it stopped without listening
+    EXPECT_EQ(line, "");
+    if (!line.empty()) {
+        server.signal(SIGTERM);
+    }
+    const testing::Finished refused = server.wait();
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("demo access key is public"), std::string::npos) << refused.err;
 }
 
 TEST_F(ServerProcessTest, UsageMistakesExitWithTwo) {

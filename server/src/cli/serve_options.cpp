@@ -101,6 +101,16 @@ void read_transport(const ParsedFlags& flags, const Environment& env, ServeOptio
 
 }  // namespace
 
+bool is_published(const ServeOptions& options) {
+    return !options.trusted_proxies.empty() || options.plain_http;
+}
+
+std::string demo_key_refusal() {
+    return "the demo access key is public (every default client build sends it); it is refused "
+           "with --trusted-proxy or --plain-http, which publish this instance: give a key of "
+           "your own with --api-key-file";
+}
+
 std::size_t login_reserved_connections(const ServeOptions& options) {
     return options.max_connections / 10;
 }
@@ -192,6 +202,16 @@ ServeOptions parse_serve_options(std::span<const std::string> args, const Enviro
             parse_unsigned(*value, "--max-connections-per-address", 1, 1'000'000);
     }
     read_transport(flags, env, options);
+    if (is_published(options)) {
+        const std::string why =
+            " is refused with --trusted-proxy or --plain-http, which publish this instance";
+        if (options.seed) {
+            throw UsageError("--seed makes every shuffle predictable; it" + why);
+        }
+        if (options.access_key_file.empty() && options.access_key == kDemoAccessKey) {
+            throw UsageError(demo_key_refusal());
+        }
+    }
     return options;
 }
 
@@ -207,7 +227,8 @@ Every option may also come from the environment variable named after it.
   --api-key-file FILE        data access key, in a file  OBRIX_API_KEY_FILE
                              (made with a random key on first start if missing)
   --api-key KEY              data access key (visible to ps; prefer the file)  OBRIX_API_KEY
-                             default: the client's default build key, obrix_local_demo_key_2025
+                             default: the client's default build key, obrix_local_demo_key_2025,
+                             refused with --trusted-proxy or --plain-http
   --token-secret-file FILE   token signing secret, made on first start  OBRIX_TOKEN_SECRET_FILE
                              default: token.secret in the database's folder
                              (OBRIX_TOKEN_SECRET may hold the secret itself, 32 bytes or more)
@@ -217,13 +238,15 @@ Every option may also come from the environment variable named after it.
   --shoe-break SECONDS       empty board between shoes OBRIX_SHOE_BREAK     10
   --start-hands N            hands already dealt when the table opens  OBRIX_START_HANDS  1
   --seed N                   reproducible shuffles, loopback only  OBRIX_SEED  (unpredictable)
+                             never with --trusted-proxy or --plain-http
   --threads N                HTTP threads              OBRIX_THREADS        2
   --trusted-proxy LIST       reverse proxies whose X-Forwarded-For names the client,
-                             addresses or networks, e.g. 127.0.0.1,10.0.0.0/8
-                                                       OBRIX_TRUSTED_PROXY  (none)
+                             addresses or networks up to an IPv4 /8 or IPv6 /32,
+                             e.g. 127.0.0.1,10.0.0.0/8  OBRIX_TRUSTED_PROXY  (none)
   --tls-cert FILE            serve HTTPS with this certificate chain (PEM)  OBRIX_TLS_CERT  (plain HTTP)
                              both listeners then speak TLS 1.2 and newer only
   --tls-key FILE             the certificate's private key (PEM)  OBRIX_TLS_KEY
+                             a private file of the server's user, mode 0600
   --plain-http               plain HTTP on an address others can reach  OBRIX_PLAIN_HTTP  (off)
                              for a TLS proxy in front; the variable takes 1 or 0
   --max-connections N        open connections in all   OBRIX_MAX_CONNECTIONS  10000

@@ -165,6 +165,8 @@ struct HttpServer::Impl {
     template <class Stream>
     net::awaitable<void> serve_requests(Stream& stream, const ListenerSpec& spec,
                                         const std::string& client, Connection& connection);
+    std::string request_client(const ListenerSpec& spec, const std::string& peer,
+                               std::string_view forwarded_for);
     net::awaitable<Reply> answer(const Router& router, const Request& request);
     template <class Stream>
     net::awaitable<void> send(Stream& stream, const Reply& reply, unsigned version, bool keep_alive,
@@ -182,6 +184,7 @@ struct HttpServer::Impl {
     net::thread_pool blocking;
     std::atomic<std::size_t> blocking_in_flight{0};
     std::atomic<bool> draining{false};
+    std::atomic<bool> told_of_untrusted_proxy{false};
     std::vector<tcp::acceptor> acceptors;
     std::vector<unsigned short> ports;
     std::vector<std::thread> threads;
@@ -255,6 +258,20 @@ net::awaitable<void> HttpServer::Impl::accept_loop(std::size_t listener) {
             take(std::move(more), listener, *loop);
         }
     }
+}
+
+// Whom a request is from (see TrustedProxies::client_address). A proxy of the operator's own
+// whose X-Forwarded-For is ignored is told of once, since all its clients then count as one.
+std::string HttpServer::Impl::request_client(const ListenerSpec& spec, const std::string& peer,
+                                             std::string_view forwarded_for) {
+    if (forwarded_for.empty()) {
+        return peer;
+    }
+    if (spec.trusted_proxies.ignores_likely_proxy(peer) &&
+        !told_of_untrusted_proxy.exchange(true, std::memory_order_relaxed)) {
+        log_warning(untrusted_proxy_warning(spec.name, peer));
+    }
+    return spec.trusted_proxies.client_address(peer, forwarded_for);
 }
 
 net::awaitable<Reply> HttpServer::Impl::answer(const Router& router, const Request& request) {
@@ -361,12 +378,8 @@ net::awaitable<void> HttpServer::Impl::serve_requests(Stream& stream, const List
                 break;
             }
             const auto& message = parser.get();
-            const std::string forwarded =
-                spec.trusted_proxies.empty()
-                    ? std::string()
-                    : spec.trusted_proxies.client_address(client, forwarded_for(message));
-            const Request request =
-                request_from_message(message, forwarded.empty() ? client : forwarded);
+            const std::string forwarded = request_client(spec, client, forwarded_for(message));
+            const Request request = request_from_message(message, forwarded);
             const Reply reply = co_await answer(router, request);
             co_await wait_for(reply.delay);
             // A server on its way down answers what it took on, then closes.
