@@ -146,6 +146,34 @@ TEST(ServeOptions, SharedDatabaseAndTrustedProxies) {
     EXPECT_TRUE(parse({}).trusted_proxies.empty()) << "nobody by default";
 }
 
+// The process list shows every command line to every user of the machine: a database password
+// may come from a password file or the environment, never from --db.
+TEST(ServeOptions, APasswordInTheDatabaseUriOnTheCommandLineIsRefused) {
+    for (const char* uri : {"postgresql://obrix:secret@db.internal/obrix",
+                            "postgres://obrix:secret@db.internal:5433/obrix?sslmode=require",
+                            "postgresql://obrix@db.internal/obrix?password=secret",
+                            "postgresql://obrix:s%40cret@/obrix?host=/run/postgresql"}) {
+        try {
+            parse({"--db", uri, "--trusted-proxy", "127.0.0.1", "--api-key", "own_key"});
+            ADD_FAILURE() << uri << " was accepted";
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find("PGPASSFILE"), std::string::npos)
+                << error.what();
+            EXPECT_EQ(std::string(error.what()).find("secret"), std::string::npos)
+                << "the refusal does not repeat the password: " << error.what();
+        }
+    }
+    for (const char* uri : {"postgresql://obrix@db.internal/obrix",
+                            "postgresql:///obrix?host=/run/postgresql", "postgresql://"}) {
+        EXPECT_EQ(parse({"--db", uri}).database, uri);
+    }
+    // In the environment only this user's processes can read it.
+    const std::string in_environment = "postgresql://obrix:secret@db.internal/obrix";
+    EXPECT_EQ(parse({}, {{"OBRIX_DB", in_environment}}).database, in_environment);
+    EXPECT_EQ(parse({"--db", "pass:word@file.db"}).database, "pass:word@file.db")
+        << "a SQLite file name is only a name";
+}
+
 TEST(ServeOptions, ConnectionLimitsAndTheirShareForSignIns) {
     const ServeOptions defaults = parse({});
     EXPECT_EQ(defaults.max_connections, 10000u);

@@ -525,6 +525,14 @@ TEST_F(ServerProcessTest, APublishedInstanceRefusesTheDemoKeyInItsKeyFile) {
     EXPECT_NE(refused.err.find("demo access key is public"), std::string::npos) << refused.err;
 }
 
+TEST_F(ServerProcessTest, AccountCommandsRefuseADatabasePasswordOnTheCommandLine) {
+    const auto refused =
+        run(command({"user", "list", "--db", "postgresql://obrix:secret@127.0.0.1:1/obrix"}), "",
+            env());
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find("PGPASSFILE"), std::string::npos) << refused.err;
+}
+
 TEST_F(ServerProcessTest, UsageMistakesExitWithTwo) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{},
                                                  {"dance"},

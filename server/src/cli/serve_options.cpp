@@ -4,6 +4,7 @@
 
 #include "accounts/identifier.hpp"
 #include "cli/access_key_file.hpp"
+#include "cli/account_database.hpp"
 #include "cli/data_paths.hpp"
 #include "postgres/connection.hpp"
 
@@ -131,8 +132,7 @@ ServeOptions parse_serve_options(std::span<const std::string> args, const Enviro
     if (const auto value = flags.setting("data-listen", env)) {
         options.data_listen = parse_listen_address(*value, "--data-listen");
     }
-    const auto db = flags.setting("db", env);
-    options.database = db ? *db : default_database(env).string();
+    options.database = database_setting(flags, env);
     const bool shared = postgres::is_postgres_uri(options.database);
 
     read_access_key(flags, env, options);
@@ -255,8 +255,12 @@ Every option may also come from the environment variable named after it.
                              addresses in --trusted-proxy excepted
 
 With --db postgresql://HOST/DATABASE several instances share the accounts and one table: the
-instance holding the database's lock deals, the others serve what it publishes. Keep the
-password out of the URI (~/.pgpass or PGPASSWORD) and give every instance the same token secret.
+instance holding the database's lock deals, the others serve what it publishes. Give them a
+database of their own and the same token secret. A password in a --db URI is refused (the
+process list shows it): use a password file (PGPASSFILE, ~/.pgpass) or PGPASSWORD. A host
+across a network gets TLS with its certificate checked (sslmode=verify-full) unless the URI
+names another sslmode. Sessions ask the database for TCP keepalives, so a dealer whose machine
+froze loses the lock within about 30 s.
 
 A request must arrive within 10 s of its first byte (of the connection, for the first one); a
 kept-alive connection may idle 30 s between requests. On SIGINT or SIGTERM the server stops

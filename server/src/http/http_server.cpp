@@ -4,7 +4,9 @@
 #include <utility>
 
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <sodium.h>
 
 #include <array>
 #include <atomic>
@@ -32,6 +34,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "accounts/private_files.hpp"
 #include "http/connection_gate.hpp"
 #include "http/exchange.hpp"
 #include "http/log.hpp"
@@ -67,6 +70,30 @@ std::string openssl_reason() {
     return text;
 }
 
+// The TLS private key, read as the other secrets are: only from a private file (see
+// read_private_file), and never by asking for a passphrase on a terminal. Null when the PEM
+// text holds no usable key.
+std::unique_ptr<EVP_PKEY, decltype(&::EVP_PKEY_free)> read_private_key(
+    const std::string& listener, const std::filesystem::path& file) {
+    std::string pem;
+    try {
+        pem = accounts::read_private_file(file);
+    } catch (const accounts::PrivateFileError& error) {
+        throw accounts::PrivateFileError(listener +
+                                         " listener: the TLS private key: " + error.what());
+    } catch (const std::exception& error) {
+        throw std::runtime_error(listener + " listener: the TLS private key: " + error.what());
+    }
+    const std::unique_ptr<BIO, decltype(&::BIO_free)> text(
+        ::BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &::BIO_free);
+    const auto no_passphrase = [](char*, int, int, void*) { return 0; };
+    std::unique_ptr<EVP_PKEY, decltype(&::EVP_PKEY_free)> key(
+        text ? ::PEM_read_bio_PrivateKey(text.get(), nullptr, no_passphrase, nullptr) : nullptr,
+        &::EVP_PKEY_free);
+    ::sodium_memzero(pem.data(), pem.size());
+    return key;
+}
+
 // A server context for `files`: TLS 1.2 and newer, OpenSSL's default ciphers for them.
 std::unique_ptr<net::ssl::context> tls_context(const std::string& listener, const TlsFiles& files) {
     auto context = std::make_unique<net::ssl::context>(net::ssl::context::tls_server);
@@ -81,7 +108,8 @@ std::unique_ptr<net::ssl::context> tls_context(const std::string& listener, cons
     if (::SSL_CTX_use_certificate_chain_file(native, files.certificate_chain.c_str()) != 1) {
         throw fail("cannot use the TLS certificate " + files.certificate_chain.string());
     }
-    if (::SSL_CTX_use_PrivateKey_file(native, files.private_key.c_str(), SSL_FILETYPE_PEM) != 1) {
+    if (::SSL_CTX_use_PrivateKey(native, read_private_key(listener, files.private_key).get()) !=
+        1) {
         throw fail("cannot use the TLS private key " + files.private_key.string());
     }
     if (::SSL_CTX_check_private_key(native) != 1) {
