@@ -471,39 +471,35 @@ TEST_F(ServerProcessTest, AnIgnoredProxyIsToldOfOnce) {
         }
         return found;
     };
-    // Requests through "a proxy" at 127.0.0.9, on both listeners, and one without the header.
-    const auto through_proxy = [](unsigned short login_port, unsigned short data_port) {
-        testing::HttpConnection plain(login_port, "127.0.0.9");
-        EXPECT_EQ(plain.send("GET", "/api/telegram-id").status, 200u);
-        for (int client = 1; client <= 3; ++client) {
-            const std::map<std::string, std::string> forwarded = {
-                {"X-Forwarded-For", "198.51.100." + std::to_string(client)},
-                {"Content-Type", "application/json"}};
-            testing::HttpConnection login(login_port, "127.0.0.9");
-            EXPECT_EQ(login.send("POST", "/api/login", forwarded, kSignIn).status, 401u);
-            testing::HttpConnection data(data_port, "127.0.0.9");
-            EXPECT_EQ(data.send("GET", "/api/telegram-id", forwarded).status, 404u);
+    // The log of a server started with `extra` that gets requests through "a proxy" at
+    // 127.0.0.9, on both listeners, and one without the header.
+    const auto log_through_proxy = [this](const std::vector<std::string>& extra) {
+        testing::ChildProcess server(command(serve_args(extra)), env());
+        const auto [login_port, data_port] = ports(server);
+        if (login_port != 0) {
+            testing::HttpConnection plain(login_port, "127.0.0.9");
+            EXPECT_EQ(plain.send("GET", "/api/telegram-id").status, 200u);
+            for (int client = 1; client <= 3; ++client) {
+                const std::map<std::string, std::string> forwarded = {
+                    {"X-Forwarded-For", "198.51.100." + std::to_string(client)},
+                    {"Content-Type", "application/json"}};
+                testing::HttpConnection login(login_port, "127.0.0.9");
+                EXPECT_EQ(login.send("POST", "/api/login", forwarded, kSignIn).status, 401u);
+                testing::HttpConnection data(data_port, "127.0.0.9");
+                EXPECT_EQ(data.send("GET", "/api/telegram-id", forwarded).status, 404u);
+            }
         }
+        server.signal(SIGTERM);
+        return server.wait().err;
     };
 
-    testing::ChildProcess untrusted(command(serve_args()), env());
-    const auto [login_port, data_port] = ports(untrusted);
-    ASSERT_NE(login_port, 0);
-    through_proxy(login_port, data_port);
-    untrusted.signal(SIGTERM);
-    const testing::Finished told = untrusted.wait();
-    EXPECT_EQ(count(told.err, warning), 1u) << told.err;
-    EXPECT_NE(told.err.find("127.0.0.9 " + warning), std::string::npos) << told.err;
-    EXPECT_NE(told.err.find("--trusted-proxy 127.0.0.9"), std::string::npos) << told.err;
-
-    testing::ChildProcess trusted(
-        command(serve_args({"--trusted-proxy", "127.0.0.9", "--api-key", "own_key"})), env());
-    const auto [trusted_login, trusted_data] = ports(trusted);
-    ASSERT_NE(trusted_login, 0);
-    through_proxy(trusted_login, trusted_data);
-    trusted.signal(SIGTERM);
-    const testing::Finished quiet = trusted.wait();
-    EXPECT_EQ(count(quiet.err, warning), 0u) << quiet.err;
+    const std::string told = log_through_proxy({});
+    EXPECT_EQ(count(told, warning), 1u) << told;
+    EXPECT_NE(told.find("127.0.0.9 " + warning), std::string::npos) << told;
+    EXPECT_NE(told.find("--trusted-proxy 127.0.0.9"), std::string::npos) << told;
+    const std::string quiet =
+        log_through_proxy({"--trusted-proxy", "127.0.0.9", "--api-key", "own_key"});
+    EXPECT_EQ(count(quiet, warning), 0u) << quiet;
 }
 
 // The demo key is refused for a published instance however it is given, in a key file too.

@@ -240,9 +240,9 @@ Every option may also come from the environment variable named after it.
   --seed N                   reproducible shuffles, loopback only  OBRIX_SEED  (unpredictable)
                              never with --trusted-proxy or --plain-http
   --threads N                HTTP threads              OBRIX_THREADS        2
-  --trusted-proxy LIST       reverse proxies whose X-Forwarded-For names the client,
-                             addresses or networks up to an IPv4 /8 or IPv6 /32,
-                             e.g. 127.0.0.1,10.0.0.0/8  OBRIX_TRUSTED_PROXY  (none)
+  --trusted-proxy LIST       reverse proxies that name the client  OBRIX_TRUSTED_PROXY  (none)
+                             in X-Forwarded-For: addresses or networks up to an IPv4 /8
+                             or IPv6 /32, e.g. 127.0.0.1,10.0.0.0/8
   --tls-cert FILE            serve HTTPS with this certificate chain (PEM)  OBRIX_TLS_CERT  (plain HTTP)
                              both listeners then speak TLS 1.2 and newer only
   --tls-key FILE             the certificate's private key (PEM)  OBRIX_TLS_KEY
