@@ -96,7 +96,7 @@ mkfifo "$work/server.out"
 # Every client here comes from 127.0.0.1, wrk's pollers included: one address gets room for all.
 "$server_bin" serve --login-listen 127.0.0.1:0 --data-listen 127.0.0.1:0 --db "$db" \
     --token-secret-file "$work/token.secret" --api-key "$key" --seed 1 --start-hands 30 \
-    --hand-interval 1 --shoe-break 5 --threads 2 \
+    --hand-interval 1 --shoe-break 5 --threads 2 --metrics-listen 127.0.0.1:0 \
     --max-connections $((2 * (connections + slow_clients) + 1000)) \
     --max-connections-per-address $((connections + slow_clients + 500)) \
     >"$work/server.out" 2>"$work/server.log" &
@@ -105,6 +105,7 @@ exec 3<"$work/server.out"
 read -r -t 30 listening <&3 || { echo "abuse: obrix-server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
 login_port="$(sed -E 's/.*login http:\/\/127\.0\.0\.1:([0-9]+).*/\1/' <<<"$listening")"
 data_port="$(sed -E 's/.*data http:\/\/127\.0\.0\.1:([0-9]+).*/\1/' <<<"$listening")"
+metrics_port="$(sed -E 's/.*metrics http:\/\/127\.0\.0\.1:([0-9]+).*/\1/' <<<"$listening")"
 poll_url="http://127.0.0.1:$data_port/api/svgdata"
 echo "obrix-server pid $server_pid: $listening"
 echo "on $(nproc) cores shared with other work: the figures are noisy"
@@ -263,6 +264,19 @@ PY
 
 echo
 owner_during_distributed_attack doyun
+
+# What the server's metrics page says after all that: every sample but the histograms' buckets
+# and the counts still at zero.
+echo
+echo "metrics (GET http://127.0.0.1:$metrics_port/metrics), without buckets and zeros:"
+if curl -sf "http://127.0.0.1:$metrics_port/metrics" -o "$work/metrics"; then
+    grep -v -e '^#' -e '_bucket{' -e ' 0$' "$work/metrics" | sed 's/^/  /'
+    if command -v promtool >/dev/null; then
+        promtool check metrics <"$work/metrics" || fail "promtool finds fault with the metrics page"
+    fi
+else
+    fail "the metrics listener did not answer"
+fi
 
 "$server_bin" user list --db "$db" >"$work/list.after"
 accounts_snapshot >"$work/rows.after"

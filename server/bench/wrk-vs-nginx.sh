@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures /api/svgdata and /api/predict of obrix-server with wrk (1,000 keep-alive connections)
-# side by side with nginx serving the very same bytes from static files, in one run, on loopback.
-# Targets: at least nginx's requests per second, and a p99 latency at most 1.5 times its.
+# side by side with nginx serving the very same bytes from static files, in one run, on loopback:
+# two obrix-servers, one without the metrics listener (nothing counted) and one with it (every
+# request counted and timed), so the cost of counting shows as the difference of their ratios.
+# Targets, for both: at least nginx's requests per second, and a p99 latency at most 1.5 times its.
 #
 # usage: server/bench/wrk-vs-nginx.sh [path/to/obrix-server]
 #   BENCH_SECONDS (default 15), BENCH_CONNECTIONS (1000), BENCH_THREADS (2: wrk threads,
@@ -28,10 +30,10 @@ if [ "$(ulimit -n)" != unlimited ] && [ "$(ulimit -n)" -lt $((connections + 100)
 fi
 
 work="$(mktemp -d)"
-server_pid=""
+server_pids=()
 nginx_pid=""
 cleanup() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
     [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null
     rm -rf "$work"
 }
@@ -47,17 +49,25 @@ free_port() {
 
 # A shoe well under way that stays put during the run: 60 hands dealt, the next one a day off.
 # wrk's connections all come from 127.0.0.1: that one address gets room for all of them.
-mkfifo "$work/server.out"
-"$server_bin" serve --login-listen 127.0.0.1:0 --data-listen 127.0.0.1:0 \
-    --db "$work/accounts.db" --token-secret-file "$work/token.secret" --api-key "$key" \
-    --seed 1 --start-hands 60 --hand-interval 86400 --threads "$threads" \
-    --max-connections $((2 * connections + 1000)) --max-connections-per-address $((connections + 100)) \
-    >"$work/server.out" 2>"$work/server.log" &
-server_pid=$!
-exec 3<"$work/server.out"
-read -r -t 30 listening <&3 || { echo "bench: obrix-server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
-data_port="$(sed -E 's/.*data http:\/\/127\.0\.0\.1:([0-9]+).*/\1/' <<<"$listening")"
-obrix="http://127.0.0.1:$data_port"
+start_server() {  # name [flags...] -> sets listening
+    local name=$1
+    shift
+    mkfifo "$work/$name.out"
+    "$server_bin" serve --login-listen 127.0.0.1:0 --data-listen 127.0.0.1:0 \
+        --db "$work/$name.db" --token-secret-file "$work/token.secret" --api-key "$key" \
+        --seed 1 --start-hands 60 --hand-interval 86400 --threads "$threads" \
+        --max-connections $((2 * connections + 1000)) --max-connections-per-address $((connections + 100)) \
+        "$@" >"$work/$name.out" 2>"$work/$name.log" &
+    server_pids+=($!)
+    exec {fd}<"$work/$name.out"
+    read -r -t 30 listening <&"$fd" || { echo "bench: obrix-server did not start" >&2; cat "$work/$name.log" >&2; exit 1; }
+}
+data_port_of() { sed -E 's/.*data http:\/\/127\.0\.0\.1:([0-9]+).*/\1/' <<<"$1"; }
+start_server plain
+obrix="http://127.0.0.1:$(data_port_of "$listening")"
+start_server counted --metrics-listen 127.0.0.1:0
+counted="http://127.0.0.1:$(data_port_of "$listening")"
+metrics_url="http://127.0.0.1:$(sed -E 's/.*metrics http:\/\/127\.0\.0\.1:([0-9]+).*/\1/' <<<"$listening")/metrics"
 
 mkdir -p "$work/www"
 for endpoint in svgdata predict; do
@@ -103,9 +113,15 @@ for _ in $(seq 50); do
 done
 nginx_url="http://127.0.0.1:$nginx_port"
 
+# The second server deals the same cards (the same seed) under a shoe id of its own: the same
+# number of bytes.
 for endpoint in svgdata predict; do
     if ! cmp -s <(curl -sf "$nginx_url/api/$endpoint") <(curl -sf -H "X-API-Key: $key" "$obrix/api/$endpoint"); then
         echo "bench: nginx and obrix-server do not serve the same bytes for $endpoint" >&2
+        exit 1
+    fi
+    if [ "$(curl -sf -H "X-API-Key: $key" "$counted/api/$endpoint" | wc -c)" != "$(stat -c %s "$work/www/$endpoint.json")" ]; then
+        echo "bench: the two obrix-servers do not serve bodies of one size for $endpoint" >&2
         exit 1
     fi
 done
@@ -133,27 +149,39 @@ measure() {  # url -> "requests_per_second p99_ms"
     echo "$rps $(to_ms "$p99")"
 }
 
-echo "obrix-server $obrix vs nginx $nginx_url: wrk -t$threads -c$connections -d${seconds}s," \
-    "$threads server threads and $threads nginx workers, on $(nproc) cores"
-printf '%-9s %-8s %10s %14s %12s %11s %10s\n' endpoint server bytes "requests/s" "p99 (ms)" \
+echo "obrix-server $obrix (no metrics) and $counted (metrics on) vs nginx $nginx_url:" \
+    "wrk -t$threads -c$connections -d${seconds}s, $threads server threads and $threads nginx" \
+    "workers, on $(nproc) cores"
+printf '%-9s %-15s %10s %14s %12s %11s %10s\n' endpoint server bytes "requests/s" "p99 (ms)" \
     "rps ratio" "p99 ratio"
 status=0
 for endpoint in svgdata predict; do
     size="$(stat -c %s "$work/www/$endpoint.json")"
-    wrk -t"$threads" -c"$connections" -d2s -H "X-API-Key: $key" "$obrix/api/$endpoint" >/dev/null
-    wrk -t"$threads" -c"$connections" -d2s "$nginx_url/api/$endpoint" >/dev/null
-    read -r ours_rps ours_p99 < <(measure "$obrix/api/$endpoint")
+    for url in "$obrix" "$counted" "$nginx_url"; do
+        wrk -t"$threads" -c"$connections" -d2s -H "X-API-Key: $key" "$url/api/$endpoint" >/dev/null
+    done
     read -r nginx_rps nginx_p99 < <(measure "$nginx_url/api/$endpoint")
-    rps_ratio="$(awk -v a="$ours_rps" -v b="$nginx_rps" 'BEGIN {printf "%.2f", a / b}')"
-    p99_ratio="$(awk -v a="$ours_p99" -v b="$nginx_p99" 'BEGIN {printf "%.2f", a / b}')"
-    printf '%-9s %-8s %10s %14s %12s %11s %10s\n' "$endpoint" nginx "$size" "$nginx_rps" "$nginx_p99" "" ""
-    printf '%-9s %-8s %10s %14s %12s %11s %10s\n' "$endpoint" obrix "$size" "$ours_rps" "$ours_p99" \
-        "$rps_ratio" "$p99_ratio"
-    if awk -v r="$rps_ratio" -v p="$p99_ratio" 'BEGIN {exit !(r >= 1.0 && p <= 1.5)}'; then
-        echo "$endpoint: target met (>= nginx's throughput, p99 <= 1.50 x nginx's)"
-    else
-        echo "$endpoint: TARGET MISSED (>= nginx's throughput, p99 <= 1.50 x nginx's)"
-        status=1
-    fi
+    printf '%-9s %-15s %10s %14s %12s %11s %10s\n' "$endpoint" nginx "$size" "$nginx_rps" "$nginx_p99" "" ""
+    # The two take turns at going first, so that a drift in the machine's load favours neither.
+    order="plain counted"
+    [ "$endpoint" = predict ] && order="counted plain"
+    for which in $order; do
+        if [ "$which" = plain ]; then url=$obrix label="obrix"; else url=$counted label="obrix+metrics"; fi
+        read -r ours_rps ours_p99 < <(measure "$url/api/$endpoint")
+        rps_ratio="$(awk -v a="$ours_rps" -v b="$nginx_rps" 'BEGIN {printf "%.2f", a / b}')"
+        p99_ratio="$(awk -v a="$ours_p99" -v b="$nginx_p99" 'BEGIN {printf "%.2f", a / b}')"
+        printf '%-9s %-15s %10s %14s %12s %11s %10s\n' "$endpoint" "$label" "$size" "$ours_rps" \
+            "$ours_p99" "$rps_ratio" "$p99_ratio"
+        if awk -v r="$rps_ratio" -v p="$p99_ratio" 'BEGIN {exit !(r >= 1.0 && p <= 1.5)}'; then
+            echo "$endpoint, $label: target met (>= nginx's throughput, p99 <= 1.50 x nginx's)"
+        else
+            echo "$endpoint, $label: TARGET MISSED (>= nginx's throughput, p99 <= 1.50 x nginx's)"
+            status=1
+        fi
+    done
 done
+# What the counting server counted: every request wrk sent it, and how long they took.
+echo "counted by $metrics_url:"
+curl -sf "$metrics_url" | grep -E '^obrix_http_request(s_total|_duration_seconds_(count|sum))\{listener="data",route="/api/(svgdata|predict)"' |
+    grep -v ' 0$' | sed 's/^/  /'
 exit "$status"

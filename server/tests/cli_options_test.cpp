@@ -324,6 +324,44 @@ TEST(ServeOptions, SeedOnlyOnLoopbackAndNoHandFasterThanFiftyMilliseconds) {
     }
 }
 
+TEST(ServeOptions, TheMetricsListenerIsOffByDefaultAndFollowsTheLoopbackRule) {
+    EXPECT_FALSE(parse({}).metrics_listen.has_value());
+    const ServeOptions on = parse({}, {{"OBRIX_METRICS_LISTEN", "127.0.0.1:9100"}});
+    ASSERT_TRUE(on.metrics_listen.has_value());
+    EXPECT_EQ(on.metrics_listen->host, "127.0.0.1");
+    EXPECT_EQ(on.metrics_listen->port, 9100);
+    EXPECT_EQ(metrics_reserved_connections(on), 16u) << "a few kept for scrapes";
+    EXPECT_EQ(metrics_reserved_connections(parse({"--max-connections", "500"})), 5u);
+
+    const struct {
+        std::vector<std::string> args;
+        bool allowed;
+    } cases[] = {
+        {{"--metrics-listen", "[::1]:9100"}, true},
+        {{"--metrics-listen", "0.0.0.0:9100"}, false},
+        {{"--metrics-listen", "10.0.0.5:9100"}, false},
+        {{"--metrics-listen", "10.0.0.5:9100", "--plain-http", "--api-key", "own_key"}, true},
+        {{"--metrics-listen", "10.0.0.5:9100", "--tls-cert", "/c.pem", "--tls-key", "/k.pem",
+          "--api-key", "own_key"},
+         true},
+        {{"--metrics-listen", "nowhere"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : ""));
+        if (c.allowed) {
+            EXPECT_TRUE(parse(c.args).metrics_listen.has_value());
+            continue;
+        }
+        try {
+            parse(c.args);
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find("--metrics-listen"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
 // Behind a proxy (--trusted-proxy) or on plain HTTP on purpose (--plain-http) the instance is
 // being published to other people: the demo key, which every default client build carries,
 // and a seeded shuffle, which tells the cards to come, are refused there, even on loopback.

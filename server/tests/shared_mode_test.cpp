@@ -1,11 +1,16 @@
 // The shared mode as an operator runs it, on loopback: a PostgreSQL cluster of its own, three
 // obrix-server instances on it and nginx in front with the shipped configuration, over TLS.
 // Sign-in through the balancer, pollers through it while the dealing instance is killed and
-// while the database restarts, failed guesses spread over the instances counted as one, and
-// the edge itself: TLS only, and floods from one address cut before they reach anyone else.
+// while the database restarts, failed guesses spread over the instances counted as one, the
+// edge itself: TLS only, and floods from one address cut before they reach anyone else; and an
+// instance cut from the database turning not-ready and back.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -538,6 +543,207 @@ TEST_F(SharedModeTest, TheEdgeSpeaksOnlyTlsAndCutsFloodsFromOneAddress) {
 
     EXPECT_TRUE(bystander_is_served()) << "after the floods";
     EXPECT_EQ(nginx->errors().find("[alert]"), std::string::npos) << nginx->errors();
+}
+
+}  // namespace
+}  // namespace obrix
+
+namespace obrix {
+namespace {
+
+// A TCP relay on a free loopback port in front of the database, whose link can be cut: the
+// connections through it are closed and new ones are closed as soon as they come, until it
+// is mended.
+class CuttableLink {
+public:
+    explicit CuttableLink(unsigned short target) : target_(target) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 64) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            throw std::runtime_error("the relay cannot listen");
+        }
+        port_ = ntohs(address.sin_port);
+        accepting_ = std::thread([this] { accept_loop(); });
+    }
+    ~CuttableLink() {
+        running_ = false;
+        ::shutdown(listener_, SHUT_RDWR);
+        accepting_.join();
+        cut();
+        for (auto& pump : pumps_) {
+            pump.join();
+        }
+        ::close(listener_);
+    }
+    unsigned short port() const { return port_; }
+
+    void cut() {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+        for (const int fd : sockets_) {
+            ::shutdown(fd, SHUT_RDWR);
+        }
+    }
+    void mend() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+    }
+
+private:
+    void accept_loop() {
+        while (running_) {
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                continue;
+            }
+            std::lock_guard lock(mutex_);
+            const int server = open_ ? connect_target() : -1;
+            if (server < 0) {
+                ::close(client);
+                continue;
+            }
+            sockets_.insert(sockets_.end(), {client, server});
+            pumps_.emplace_back([this, client, server] { pump(client, server); });
+        }
+    }
+    int connect_target() const {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(target_);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    // Copies both ways until either side ends; then both are closed.
+    void pump(int a, int b) {
+        pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+        char buffer[16384];
+        for (bool going = true; going;) {
+            if (::poll(fds, 2, 200) < 0) {
+                break;
+            }
+            for (int i = 0; i < 2 && going; ++i) {
+                if (fds[i].revents == 0) {
+                    continue;
+                }
+                const ssize_t got = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
+                going = got > 0 && ::send(fds[1 - i].fd, buffer, static_cast<std::size_t>(got),
+                                          MSG_NOSIGNAL) == got;
+            }
+        }
+        std::lock_guard lock(mutex_);
+        for (const int fd : {a, b}) {
+            sockets_.erase(std::find(sockets_.begin(), sockets_.end(), fd));
+            ::close(fd);
+        }
+    }
+
+    const unsigned short target_;
+    int listener_ = -1;
+    unsigned short port_ = 0;
+    std::atomic<bool> running_{true};
+    std::mutex mutex_;
+    bool open_ = true;
+    std::vector<int> sockets_;
+    std::vector<std::thread> pumps_;
+    std::thread accepting_;
+};
+
+// Two instances with metrics listeners, one of them reaching the database through a link the
+// test cuts: that one turns not-ready (on its metrics and data listeners alike) while it
+// serves on, and ready again once the link is mended; the other stays ready throughout.
+TEST(SharedModeReadiness, AnInstanceCutFromTheDatabaseTurnsNotReadyAndBack) {
+    testing::PostgresCluster cluster;
+    testing::TemporaryFolder folder;
+    const std::string database = cluster.create_database();
+    CuttableLink link(cluster.port());
+    std::string through_link = database;
+    through_link.replace(through_link.find(":" + std::to_string(cluster.port()) + "/"),
+                         std::to_string(cluster.port()).size() + 2,
+                         ":" + std::to_string(link.port()) + "/");
+    const std::vector<std::string> env = {
+        "HOME=" + folder.path().string(), "PATH=/usr/bin:/bin",
+        "OBRIX_TOKEN_SECRET=one secret for every instance, 32 bytes or more"};
+    struct Running {
+        std::unique_ptr<testing::ChildProcess> process;
+        unsigned short data = 0, metrics = 0;
+    };
+    const auto start = [&](const std::string& uri) {
+        Running instance;
+        instance.process = std::make_unique<testing::ChildProcess>(
+            std::vector<std::string>{OBRIX_SERVER_EXE, "serve", "--db", uri, "--login-listen",
+                                     "127.0.0.1:0", "--data-listen", "127.0.0.1:0",
+                                     "--metrics-listen", "127.0.0.1:0", "--api-key", kKey,
+                                     "--hand-interval", "0.3", "--shoe-break", "1"},
+            env);
+        const std::string line = instance.process->read_line();
+        std::smatch ports;
+        if (!std::regex_search(line, ports,
+                               std::regex(R"(data http://127\.0\.0\.1:(\d+), metrics )"
+                                          R"(http://127\.0\.0\.1:(\d+))"))) {
+            throw std::runtime_error("an instance did not start: " + line +
+                                     instance.process->wait().err);
+        }
+        instance.data = static_cast<unsigned short>(std::stoi(ports[1]));
+        instance.metrics = static_cast<unsigned short>(std::stoi(ports[2]));
+        return instance;
+    };
+    const auto get = [](unsigned short port, const std::string& path) {
+        testing::HttpConnection connection(port);
+        return connection.send("GET", path, {{"X-API-Key", kKey}});
+    };
+    Running direct = start(database);
+    Running cut_off = start(through_link);
+    for (const Running* instance : {&direct, &cut_off}) {
+        ASSERT_TRUE(
+            eventually([&] { return get(instance->metrics, "/readyz").status == 200; }, 10s));
+        EXPECT_EQ(get(instance->data, "/readyz").status, 200u);
+    }
+
+    const auto began = Clock::now();
+    const auto since = [&] { return std::chrono::duration<double>(Clock::now() - began).count(); };
+    link.cut();
+    testing::Answer readyz;
+    ASSERT_TRUE(
+        eventually([&] { return (readyz = get(cut_off.metrics, "/readyz")).status == 503; }, 10s))
+        << "not ready within 10 s of the cut";
+    const double not_ready_after = since();
+    EXPECT_EQ(readyz.body, "not ready: the database is out of reach\n");
+    EXPECT_EQ(get(cut_off.data, "/readyz").body, readyz.body) << "the same on the data listener";
+    EXPECT_EQ(get(cut_off.metrics, "/healthz").status, 200u) << "alive all the same";
+    EXPECT_EQ(get(cut_off.data, "/api/svgdata").status, 200u) << "serving the last snapshot";
+    const std::string page = get(cut_off.metrics, "/metrics").body;
+    EXPECT_NE(page.find("\nobrix_database_reachable 0\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("\nobrix_ready 0\n"), std::string::npos);
+    EXPECT_NE(page.find("\nobrix_table_dealer 0\n"), std::string::npos);
+    EXPECT_EQ(get(direct.metrics, "/readyz").status, 200u) << "the other instance is unaffected";
+
+    link.mend();
+    const auto mended_at = since();
+    ASSERT_TRUE(eventually([&] { return get(cut_off.metrics, "/readyz").status == 200; }, 10s))
+        << "ready again within 10 s of mending the link";
+    const double ready_after = since() - mended_at;
+    EXPECT_EQ(get(cut_off.data, "/readyz").status, 200u);
+    EXPECT_NE(get(cut_off.metrics, "/metrics").body.find("\nobrix_database_reachable 1\n"),
+              std::string::npos);
+    EXPECT_EQ(get(direct.metrics, "/readyz").status, 200u);
+    std::cout << "readiness: ready -> not ready (\""
+              << readyz.body.substr(0, readyz.body.size() - 1) << "\") " << not_ready_after
+              << " s after the cut; ready again " << ready_after << " s after the link was mended"
+              << std::endl;
+    for (Running* instance : {&direct, &cut_off}) {
+        instance->process->signal(SIGTERM);
+        EXPECT_EQ(instance->process->wait().status, 0);
+    }
 }
 
 }  // namespace

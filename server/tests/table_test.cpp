@@ -364,3 +364,50 @@ TEST(Reliability, RowsJoinSmallBinsAndMeasureTheGap) {
 
 }  // namespace
 }  // namespace obrix::table
+
+namespace obrix::table {
+namespace {
+
+// What each step says it dealt adds up to the hands and shoes the snapshots show, and the board
+// keeps the tally of what was dealt here, not of what it was shown from elsewhere.
+TEST(TableTally, StepsSayWhatTheyDealtAndTheBoardAddsItUp) {
+    const TableTiming timing{
+        .hand_interval = Seconds(0.2), .shoe_break = Seconds(1.5), .start_hands = 12};
+    TableProgram program(ShuffleRandom::from_seed(4), timing);
+    SnapshotBoard board;
+    EXPECT_FALSE(board.published_at().has_value());
+    std::set<std::string> shoes;
+    int hands_shown = 0;
+    int previous_hands = 0;
+    for (int i = 0; i < 250; ++i) {
+        const TableStep step = program.advance();
+        const int now = step.snapshot->hands;
+        if (now == 0) {
+            EXPECT_EQ(step.dealt.hands, 0) << "the break deals nothing";
+            EXPECT_FALSE(step.dealt.new_shoe);
+        } else if (shoes.insert(step.snapshot->shoe_id).second) {
+            EXPECT_TRUE(step.dealt.new_shoe);
+            EXPECT_EQ(step.dealt.hands, now) << "a new shoe's first step deals all it shows";
+            hands_shown += now;
+        } else {
+            EXPECT_FALSE(step.dealt.new_shoe);
+            EXPECT_EQ(step.dealt.hands, now - previous_hands);
+            hands_shown += now - previous_hands;
+        }
+        previous_hands = now;
+        board.publish(step.snapshot, step.dealt);
+    }
+    ASSERT_GE(shoes.size(), 3u) << "several shoes and breaks were dealt";
+    EXPECT_EQ(board.shoes_started(), shoes.size());
+    EXPECT_EQ(board.hands_dealt(), static_cast<std::uint64_t>(hands_shown));
+
+    const auto before = board.published_at();
+    ASSERT_TRUE(before.has_value());
+    board.publish(empty_snapshot());  // shown from another instance's dealing
+    EXPECT_EQ(board.hands_dealt(), static_cast<std::uint64_t>(hands_shown));
+    EXPECT_EQ(board.shoes_started(), shoes.size());
+    EXPECT_GE(*board.published_at(), *before);
+}
+
+}  // namespace
+}  // namespace obrix::table

@@ -155,6 +155,10 @@ void require_private_file(const std::filesystem::path& file) {
     check_folder(file);
 }
 
+void require_private_folder(const std::filesystem::path& file) {
+    check_folder(file);
+}
+
 std::string read_private_file(const std::filesystem::path& file) {
     // O_NOFOLLOW and the checks on the opened descriptor: what is read is what was checked,
     // even if the name is swapped in between.

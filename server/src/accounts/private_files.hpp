@@ -39,6 +39,10 @@ public:
 // (or root) that neither group nor others may write.
 void require_private_file(const std::filesystem::path& file);
 
+// The folder part of the checks above alone, for a file about to be made in it: throws
+// PrivateFileError when the folder of `file` belongs to someone else or others may write it.
+void require_private_folder(const std::filesystem::path& file);
+
 // The content of `file` after the checks above, made on the opened file itself.
 std::string read_private_file(const std::filesystem::path& file);
 

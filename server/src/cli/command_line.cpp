@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/backtest_command.hpp"
+#include "cli/backup_command.hpp"
 #include "cli/serve_command.hpp"
 #include "cli/serve_options.hpp"
 #include "cli/user_command.hpp"
@@ -15,6 +16,7 @@ constexpr std::string_view kUsage = R"(usage: obrix-server COMMAND [options]
 
   serve      run the live table and the login, data and prediction endpoints
   user       manage accounts: add, passwd, disable, enable, expire, show, list
+  backup     copy the SQLite account database while the server runs
   backtest   deal many shoes offline and report the shares and how every forecast came true
 
 "obrix-server COMMAND --help" describes each command.
@@ -49,6 +51,9 @@ int run_command_line(std::span<const std::string> args, const Environment& env, 
         }
         if (command == "user") {
             return run_user(rest, env, in, out, err);
+        }
+        if (command == "backup") {
+            return run_backup(rest, env, out);
         }
         if (command == "backtest") {
             return run_backtest_command(rest, out, err);

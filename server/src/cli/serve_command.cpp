@@ -14,6 +14,8 @@
 #include "baccarat/shuffle_random.hpp"
 #include "cli/access_key_file.hpp"
 #include "cli/account_database.hpp"
+#include "cli/serve_metrics.hpp"
+#include "cli/service_manager.hpp"
 #include "http/endpoints.hpp"
 #include "http/http_server.hpp"
 #include "http/log.hpp"
@@ -146,41 +148,77 @@ int run_serve(const ServeOptions& options, std::ostream& out) {
 
     table::SnapshotBoard board;
     const auto table = snapshot_source(options, accounts_db.shared, board);
+    const http::Readiness readiness(
+        board, http::Readiness::stale_after_for(options.hand_interval, options.shoe_break),
+        [&table] { return table->unavailable(); });
+    // Counted only when someone can read the counts.
+    const bool measured = options.metrics_listen.has_value();
+    http::SignInMetrics sign_ins;
 
     std::optional<http::TlsFiles> tls;
     if (options.tls_certificate) {
         tls = http::TlsFiles{*options.tls_certificate, *options.tls_private_key};
     }
     std::vector<http::ListenerSpec> listeners;
-    listeners.push_back({.name = "login",
-                         .address = options.login_listen.host,
-                         .port = options.login_listen.port,
-                         .router = http::login_router(logins, telegram),
-                         .trusted_proxies = options.trusted_proxies,
-                         .tls = tls,
-                         .reserved_connections = login_reserved_connections(options)});
+    listeners.push_back(
+        {.name = "login",
+         .address = options.login_listen.host,
+         .port = options.login_listen.port,
+         .router = http::login_router(logins, telegram, measured ? &sign_ins : nullptr),
+         .trusted_proxies = options.trusted_proxies,
+         .tls = tls,
+         .reserved_connections = login_reserved_connections(options)});
     listeners.push_back({.name = "data",
                          .address = options.data_listen.host,
                          .port = options.data_listen.port,
-                         .router = http::data_router(board, key),
+                         .router = http::data_router(board, key, &readiness),
                          .trusted_proxies = options.trusted_proxies,
                          .tls = tls});
+    http::MetricsPage metrics_page;
+    if (measured) {
+        // A few connections kept for it, so that a flood of the data listener cannot hide
+        // itself from the operators watching.
+        listeners.push_back({.name = "metrics",
+                             .address = options.metrics_listen->host,
+                             .port = options.metrics_listen->port,
+                             .router = http::metrics_router(metrics_page, readiness),
+                             .trusted_proxies = {},
+                             .tls = tls,
+                             .reserved_connections = metrics_reserved_connections(options)});
+    }
     http::HttpServer server(
         std::move(listeners),
         http::ServerLimits{.max_connections = options.max_connections,
                            .max_connections_per_address = options.max_connections_per_address},
-        http::ServerThreads{.io = options.threads, .blocking = 2});
+        http::ServerThreads{.io = options.threads, .blocking = 2},
+        measured ? http::RequestCounting::On : http::RequestCounting::Off);
+    if (measured) {
+        metrics_page.add([&server](metrics::Exposition& out) { server.write_metrics(out); });
+        add_serve_metrics(metrics_page, sign_ins, board, *table, readiness, accounts_db.shared);
+    }
+    if (const auto interval = service_manager::watchdog_interval()) {
+        // From the event loops themselves: a loop that is stuck stops the beats, and systemd
+        // restarts the server after WatchdogSec without one.
+        server.on_heartbeat(std::chrono::duration_cast<std::chrono::milliseconds>(*interval / 4),
+                            service_manager::alive);
+        http::log_info("systemd watchdog: a beat every " +
+                       seconds_text(std::chrono::duration<double>(*interval / 4)));
+    }
 
     table->start();
     server.start();
     const bool secure = tls.has_value();
-    const std::string listening = "listening: login " +
-                                  url(secure, options.login_listen.host, server.port(0)) +
-                                  ", data " + url(secure, options.data_listen.host, server.port(1));
+    std::string listening = "listening: login " +
+                            url(secure, options.login_listen.host, server.port(0)) + ", data " +
+                            url(secure, options.data_listen.host, server.port(1));
+    if (measured) {
+        listening += ", metrics " + url(secure, options.metrics_listen->host, server.port(2));
+    }
     // Scripts may watch either stream: the log (standard error) or standard output.
     http::log_info(listening);
     out << "obrix-server: " << listening << " (a hand every " << seconds_text(options.hand_interval)
         << ", shoe break " << seconds_text(options.shoe_break) << ")" << std::endl;
+    service_manager::ready(listening);
 
     int signal = 0;
     const timespec prune_every{.tv_sec = 60, .tv_nsec = 0};
@@ -198,8 +236,11 @@ int run_serve(const ServeOptions& options, std::ostream& out) {
                               std::to_string(memory_throttle->capacity()));
         }
     }
-    http::log_info(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
-                   ": no new connections, answering the requests under way");
+    const std::string stopping = std::string("stopping on ") +
+                                 (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                                 ": no new connections, answering the requests under way";
+    service_manager::stopping(stopping);
+    http::log_info(stopping);
     if (!server.shutdown(kStopGrace)) {
         http::log_warning("stopping: requests still under way after " +
                           std::to_string(kStopGrace.count()) + " s were cut off");

@@ -1,6 +1,9 @@
 #include "cli/serve_options.hpp"
 
+#include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "accounts/identifier.hpp"
 #include "cli/access_key_file.hpp"
@@ -14,6 +17,7 @@ namespace {
 constexpr std::array kServeFlags = {
     FlagSpec{"login-listen", true, "OBRIX_LOGIN_LISTEN"},
     FlagSpec{"data-listen", true, "OBRIX_DATA_LISTEN"},
+    FlagSpec{"metrics-listen", true, "OBRIX_METRICS_LISTEN"},
     FlagSpec{"db", true, "OBRIX_DB"},
     FlagSpec{"api-key", true, "OBRIX_API_KEY"},
     FlagSpec{"api-key-file", true, "OBRIX_API_KEY_FILE"},
@@ -88,13 +92,24 @@ void read_transport(const ParsedFlags& flags, const Environment& env, ServeOptio
     if (options.tls_certificate || options.plain_http) {
         return;
     }
-    for (const auto& [listen, flag] : {std::pair{&options.login_listen, "--login-listen"},
-                                       std::pair{&options.data_listen, "--data-listen"}}) {
-        if (!is_loopback_host(listen->host)) {
+    struct Checked {
+        const ListenAddress* listen;
+        const char* flag;
+        const char* carries;
+    };
+    std::vector<Checked> listeners = {
+        {&options.login_listen, "--login-listen", "passwords and tokens"},
+        {&options.data_listen, "--data-listen", "the access key"}};
+    if (options.metrics_listen) {
+        listeners.push_back({&*options.metrics_listen, "--metrics-listen", "the server's metrics"});
+    }
+    for (const Checked& checked : listeners) {
+        if (!is_loopback_host(checked.listen->host)) {
             throw UsageError(
-                std::string(flag) + " " + listen->host +
-                " can be reached from other machines, and plain HTTP would carry passwords "
-                "and tokens readable on the way: give --tls-cert and --tls-key, or "
+                std::string(checked.flag) + " " + checked.listen->host +
+                " can be reached from other machines, and plain HTTP would carry " +
+                checked.carries +
+                " readable on the way: give --tls-cert and --tls-key, or "
                 "--plain-http if a TLS proxy in front of this server does the encryption");
         }
     }
@@ -116,6 +131,10 @@ std::size_t login_reserved_connections(const ServeOptions& options) {
     return options.max_connections / 10;
 }
 
+std::size_t metrics_reserved_connections(const ServeOptions& options) {
+    return std::min<std::size_t>(16, options.max_connections / 100);
+}
+
 std::span<const FlagSpec> serve_flags() {
     return kServeFlags;
 }
@@ -131,6 +150,9 @@ ServeOptions parse_serve_options(std::span<const std::string> args, const Enviro
     }
     if (const auto value = flags.setting("data-listen", env)) {
         options.data_listen = parse_listen_address(*value, "--data-listen");
+    }
+    if (const auto value = flags.setting("metrics-listen", env)) {
+        options.metrics_listen = parse_listen_address(*value, "--metrics-listen");
     }
     options.database = database_setting(flags, env);
     const bool shared = postgres::is_postgres_uri(options.database);
@@ -223,6 +245,10 @@ Every option may also come from the environment variable named after it.
 
   --login-listen HOST:PORT   login listener            OBRIX_LOGIN_LISTEN   127.0.0.1:8080
   --data-listen HOST:PORT    data listener             OBRIX_DATA_LISTEN    127.0.0.1:8081
+                             also /healthz and /readyz, without the access key
+  --metrics-listen HOST:PORT  metrics listener     OBRIX_METRICS_LISTEN  (off)
+                             /metrics (Prometheus), /healthz, /readyz; no access key:
+                             keep it on loopback or a private network
   --db FILE|URI              account database          OBRIX_DB             $XDG_DATA_HOME/obrix-server/accounts.db
   --api-key-file FILE        data access key, in a file  OBRIX_API_KEY_FILE
                              (made with a random key on first start if missing)

@@ -23,6 +23,8 @@ inline constexpr std::chrono::duration<double> kShortestHandInterval{0.05};
 struct ServeOptions {
     ListenAddress login_listen{"127.0.0.1", 8080};
     ListenAddress data_listen{"127.0.0.1", 8081};
+    // Metrics, health and readiness for operators, without the access key; off by default.
+    std::optional<ListenAddress> metrics_listen;
     // A SQLite file, or a postgresql:// URI for several instances sharing one database.
     std::string database;
     // Reverse proxies whose X-Forwarded-For names the client.
@@ -64,6 +66,8 @@ std::string demo_key_refusal();
 // The connections kept for the login listener: a tenth of all, so sign-ins still get through
 // while the data listener is flooded.
 std::size_t login_reserved_connections(const ServeOptions& options);
+// The connections kept for the metrics listener: a few, so that a scrape gets through a flood.
+std::size_t metrics_reserved_connections(const ServeOptions& options);
 
 std::span<const FlagSpec> serve_flags();
 

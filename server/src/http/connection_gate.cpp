@@ -94,6 +94,11 @@ std::size_t ConnectionGate::open() const {
     return open_;
 }
 
+std::size_t ConnectionGate::open(std::size_t listener) const {
+    std::lock_guard lock(mutex_);
+    return open_per_listener_.at(listener);
+}
+
 bool ConnectionGate::wait_until_closed(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(mutex_);
     return all_closed_.wait_until(lock, deadline, [this] { return open_ == 0; });

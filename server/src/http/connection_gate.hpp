@@ -52,6 +52,7 @@ public:
                   Ticket& ticket);
 
     std::size_t open() const;
+    std::size_t open(std::size_t listener) const;
     // Waits until every ticket is gone or the deadline passes; true when none is left.
     bool wait_until_closed(std::chrono::steady_clock::time_point deadline);
 

@@ -8,6 +8,7 @@
 #include <openssl/ssl.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <boost/asio/as_tuple.hpp>
@@ -38,6 +39,7 @@
 #include "http/connection_gate.hpp"
 #include "http/exchange.hpp"
 #include "http/log.hpp"
+#include "http/request_metrics.hpp"
 
 namespace obrix::http {
 namespace {
@@ -156,23 +158,36 @@ struct HttpServer::Impl {
     };
 
     struct Loop {
+        explicit Loop(std::size_t index) : index(index) {}
+        const std::size_t index;
         // Declared before the context: destroying the context destroys the connections'
         // coroutines, which take themselves off this list.
         std::list<Connection*> connections;  // touched by the loop's own thread only
         net::io_context context{1};
+        // When the loop last ran its heartbeat, in steady_clock ticks.
+        std::atomic<std::chrono::steady_clock::rep> last_beat{0};
     };
 
-    Impl(std::vector<ListenerSpec> specs, ServerLimits limits, ServerThreads threads)
+    Impl(std::vector<ListenerSpec> specs, ServerLimits limits, ServerThreads threads,
+         RequestCounting counting)
         : specs(std::move(specs)),
           limits(limits),
           gate(limits.max_connections, limits.max_connections_per_address,
                reserved_of(this->specs)),
           refusals(this->specs.size()),
-          blocking(static_cast<std::size_t>(std::max(1, threads.blocking))) {
+          blocking_threads(static_cast<std::size_t>(std::max(1, threads.blocking))),
+          blocking(blocking_threads) {
         // One event loop per thread, each connection on one loop for its whole life: no
         // locking between threads on the hot path and no strands to keep handlers apart.
         for (int i = 0; i < std::max(1, threads.io); ++i) {
-            loops.push_back(std::make_unique<Loop>());
+            loops.push_back(std::make_unique<Loop>(loops.size()));
+        }
+        if (counting == RequestCounting::On) {
+            std::vector<RequestMetrics::Listener> counted;
+            for (const ListenerSpec& spec : this->specs) {
+                counted.push_back({spec.name, spec.router.paths()});
+            }
+            request_metrics = std::make_unique<RequestMetrics>(std::move(counted), loops.size());
         }
     }
 
@@ -191,11 +206,14 @@ struct HttpServer::Impl {
     net::awaitable<void> serve(tcp::socket socket, std::size_t listener, std::string client,
                                ConnectionGate::Ticket ticket, Loop& loop);
     template <class Stream>
-    net::awaitable<void> serve_requests(Stream& stream, const ListenerSpec& spec,
-                                        const std::string& client, Connection& connection);
+    net::awaitable<void> serve_requests(Stream& stream, std::size_t listener,
+                                        const std::string& client, Connection& connection,
+                                        const Loop& loop);
     std::string request_client(const ListenerSpec& spec, const std::string& peer,
                                std::string_view forwarded_for);
-    net::awaitable<Reply> answer(const Router& router, const Request& request);
+    net::awaitable<Reply> answer(const Router& router, const Request& request,
+                                 std::size_t& path_index);
+    net::awaitable<void> heartbeat(Loop& loop);
     template <class Stream>
     net::awaitable<void> send(Stream& stream, const Reply& reply, unsigned version, bool keep_alive,
                               bool to_head = false);
@@ -209,6 +227,7 @@ struct HttpServer::Impl {
     std::vector<std::unique_ptr<net::ssl::context>> tls;  // one per listener, or none
     std::vector<std::unique_ptr<Loop>> loops;
     std::size_t next_loop_index = 0;  // used by the accepting loop only
+    const std::size_t blocking_threads;
     net::thread_pool blocking;
     std::atomic<std::size_t> blocking_in_flight{0};
     std::atomic<bool> draining{false};
@@ -217,6 +236,9 @@ struct HttpServer::Impl {
     std::vector<unsigned short> ports;
     std::vector<std::thread> threads;
     std::vector<net::executor_work_guard<net::io_context::executor_type>> work;
+    std::unique_ptr<RequestMetrics> request_metrics;  // none: counting is off
+    std::chrono::milliseconds heartbeat_period{0};
+    std::function<void()> beat;
     bool started = false;
     bool stopped = false;
 };
@@ -235,6 +257,11 @@ void HttpServer::Impl::take(tcp::socket socket, std::size_t listener, Loop& loop
     if (verdict != ConnectionGate::Verdict::Admitted) {
         // Closed at once and unanswered: an answer would cost what the limit is there to save.
         refusals[listener].refused(spec.name, verdict);
+        if (request_metrics) {
+            request_metrics->refused(listener, verdict == ConnectionGate::Verdict::AllTaken
+                                                   ? RequestMetrics::Limit::Total
+                                                   : RequestMetrics::Limit::PerAddress);
+        }
         return;
     }
     // Every answer goes out in one write; Nagle's algorithm would only hold back its tail.
@@ -276,14 +303,17 @@ net::awaitable<void> HttpServer::Impl::accept_loop(std::size_t listener) {
         take(std::move(socket), listener, *loop);
         // When a crowd connects at once, take everyone already waiting now: one accept per
         // turn of a busy event loop would leave the last of them waiting for seconds.
+        // A loop's turn passes only when it gets a connection: one taken alone, then a
+        // failed look for more, must not leave every lone connection on the same loop.
         for (int taken = 0; taken < 1024; ++taken) {
             beast::error_code more_ec;
-            loop = &next_loop();
-            tcp::socket more = acceptor.accept(loop->context, more_ec);
+            Loop& candidate = *loops[next_loop_index % loops.size()];
+            tcp::socket more = acceptor.accept(candidate.context, more_ec);
             if (more_ec) {
                 break;
             }
-            take(std::move(more), listener, *loop);
+            ++next_loop_index;
+            take(std::move(more), listener, candidate);
         }
     }
 }
@@ -302,8 +332,10 @@ std::string HttpServer::Impl::request_client(const ListenerSpec& spec, const std
     return spec.trusted_proxies.client_address(peer, forwarded_for);
 }
 
-net::awaitable<Reply> HttpServer::Impl::answer(const Router& router, const Request& request) {
+net::awaitable<Reply> HttpServer::Impl::answer(const Router& router, const Request& request,
+                                               std::size_t& path_index) {
     const Router::Match match = router.find(request.method, request.path);
+    path_index = match.path_index;
     if (match.handler == nullptr) {
         co_return match.refusal;
     }
@@ -366,10 +398,12 @@ net::awaitable<void> HttpServer::Impl::drain(Stream& stream) {
 }
 
 template <class Stream>
-net::awaitable<void> HttpServer::Impl::serve_requests(Stream& stream, const ListenerSpec& spec,
+net::awaitable<void> HttpServer::Impl::serve_requests(Stream& stream, std::size_t listener,
                                                       const std::string& client,
-                                                      Connection& connection) {
+                                                      Connection& connection, const Loop& loop) {
+    const ListenerSpec& spec = specs[listener];
     const Router& router = spec.router;
+    RequestMetrics* const counted = request_metrics.get();
     beast::tcp_stream& lowest = beast::get_lowest_layer(stream);
     beast::flat_buffer buffer;
     try {
@@ -398,9 +432,15 @@ net::awaitable<void> HttpServer::Impl::serve_requests(Stream& stream, const List
                 ec = read_ec;
             }
             connection.waiting = false;
+            const auto began = counted ? std::chrono::steady_clock::now()
+                                       : std::chrono::steady_clock::time_point();
             if (ec) {
                 if (auto refusal = reply_for_read_error(ec)) {
                     co_await send(stream, *refusal, 11, false);
+                    if (counted) {
+                        counted->request(loop.index, listener, router.paths().size(),
+                                         refusal->status, std::chrono::steady_clock::now() - began);
+                    }
                     co_await drain(stream);
                 }
                 break;
@@ -408,12 +448,17 @@ net::awaitable<void> HttpServer::Impl::serve_requests(Stream& stream, const List
             const auto& message = parser.get();
             const std::string forwarded = request_client(spec, client, forwarded_for(message));
             const Request request = request_from_message(message, forwarded);
-            const Reply reply = co_await answer(router, request);
+            std::size_t path_index = 0;
+            const Reply reply = co_await answer(router, request, path_index);
             co_await wait_for(reply.delay);
             // A server on its way down answers what it took on, then closes.
             const bool keep_alive = message.keep_alive() && !draining.load();
             co_await send(stream, reply, message.version(), keep_alive,
                           message.method() == bhttp::verb::head);
+            if (counted) {
+                counted->request(loop.index, listener, path_index, reply.status,
+                                 std::chrono::steady_clock::now() - began);
+            }
             if (!keep_alive) {
                 break;
             }
@@ -426,7 +471,6 @@ net::awaitable<void> HttpServer::Impl::serve_requests(Stream& stream, const List
 net::awaitable<void> HttpServer::Impl::serve(tcp::socket socket, std::size_t listener,
                                              std::string client, ConnectionGate::Ticket ticket,
                                              Loop& loop) {
-    const ListenerSpec& spec = specs[listener];
     Connection connection;
     const auto registered = loop.connections.insert(loop.connections.end(), &connection);
     struct Unregister {
@@ -441,7 +485,7 @@ net::awaitable<void> HttpServer::Impl::serve(tcp::socket socket, std::size_t lis
     plain.expires_after(limits.request_timeout);
     if (!tls[listener]) {
         connection.cancel = [&plain] { plain.cancel(); };
-        co_await serve_requests(plain, spec, client, connection);
+        co_await serve_requests(plain, listener, client, connection, loop);
         beast::error_code ignored;
         plain.socket().shutdown(tcp::socket::shutdown_send, ignored);
         co_return;
@@ -453,14 +497,38 @@ net::awaitable<void> HttpServer::Impl::serve(tcp::socket socket, std::size_t lis
         // Plain text on a TLS port, a scanner, a time-out: nothing can be said to it over TLS.
         co_return;
     }
-    co_await serve_requests(secure, spec, client, connection);
+    co_await serve_requests(secure, listener, client, connection, loop);
     beast::get_lowest_layer(secure).expires_after(std::chrono::seconds(2));
     co_await secure.async_shutdown(kTuple);
 }
 
+net::awaitable<void> HttpServer::Impl::heartbeat(Loop& loop) {
+    using Clock = std::chrono::steady_clock;
+    net::steady_timer timer(loop.context);
+    for (;;) {
+        const auto now = Clock::now();
+        loop.last_beat.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+        if (loop.index == 0) {
+            const auto since = (now - 2 * heartbeat_period).time_since_epoch().count();
+            const bool all_ran =
+                std::all_of(loops.begin(), loops.end(), [since](const auto& other) {
+                    return other->last_beat.load(std::memory_order_relaxed) >= since;
+                });
+            if (all_ran) {
+                beat();
+            }
+        }
+        timer.expires_after(heartbeat_period);
+        auto [ec] = co_await timer.async_wait(kTuple);
+        if (ec) {
+            co_return;
+        }
+    }
+}
+
 HttpServer::HttpServer(std::vector<ListenerSpec> listeners, ServerLimits limits,
-                       ServerThreads threads)
-    : impl_(std::make_unique<Impl>(std::move(listeners), limits, threads)) {}
+                       ServerThreads threads, RequestCounting counting)
+    : impl_(std::make_unique<Impl>(std::move(listeners), limits, threads, counting)) {}
 
 HttpServer::~HttpServer() {
     stop();
@@ -497,6 +565,11 @@ void HttpServer::start() {
     }
     for (std::size_t i = 0; i < impl.acceptors.size(); ++i) {
         net::co_spawn(accepting, impl.accept_loop(i), net::detached);
+    }
+    if (impl.beat) {
+        for (auto& loop : impl.loops) {
+            net::co_spawn(loop->context, impl.heartbeat(*loop), net::detached);
+        }
     }
     impl.started = true;
     for (auto& loop : impl.loops) {
@@ -555,6 +628,34 @@ void HttpServer::stop() {
 
 unsigned short HttpServer::port(std::size_t listener) const {
     return impl_->ports.at(listener);
+}
+
+void HttpServer::on_heartbeat(std::chrono::milliseconds period, std::function<void()> beat) {
+    if (impl_->started) {
+        throw std::logic_error("on_heartbeat after start");
+    }
+    impl_->heartbeat_period = std::max(period, std::chrono::milliseconds(1));
+    impl_->beat = std::move(beat);
+}
+
+void HttpServer::write_metrics(metrics::Exposition& out) const {
+    const Impl& impl = *impl_;
+    if (impl.request_metrics) {
+        impl.request_metrics->write(out);
+    }
+    out.family("obrix_http_connections_open", "gauge", "Connections open, by listener.");
+    for (std::size_t i = 0; i < impl.specs.size(); ++i) {
+        out.sample("obrix_http_connections_open", {{"listener", impl.specs[i].name}},
+                   std::uint64_t{impl.gate.open(i)});
+    }
+    // Those under way hold a thread each; the rest wait for one.
+    const std::size_t in_flight = impl.blocking_in_flight.load(std::memory_order_relaxed);
+    out.family("obrix_password_checks_queued", "gauge",
+               "Requests waiting for a thread of the blocking pool: sign-ins waiting for their "
+               "password check.");
+    out.sample(
+        "obrix_password_checks_queued", {},
+        std::uint64_t{in_flight > impl.blocking_threads ? in_flight - impl.blocking_threads : 0});
 }
 
 }  // namespace obrix::http

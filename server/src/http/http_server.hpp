@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "http/router.hpp"
 #include "http/server_limits.hpp"
 #include "http/trusted_proxies.hpp"
+#include "metrics/exposition.hpp"
 
 namespace obrix::http {
 
@@ -41,9 +43,13 @@ struct ServerThreads {
     int blocking = 2;
 };
 
+// Whether the server counts its requests by route and times them, for write_metrics.
+enum class RequestCounting { Off, On };
+
 class HttpServer {
 public:
-    HttpServer(std::vector<ListenerSpec> listeners, ServerLimits limits, ServerThreads threads);
+    HttpServer(std::vector<ListenerSpec> listeners, ServerLimits limits, ServerThreads threads,
+               RequestCounting counting = RequestCounting::Off);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -60,6 +66,14 @@ public:
 
     // The port a listener is bound to, once started; tells which port 0 became.
     unsigned short port(std::size_t listener) const;
+
+    // Calls `beat` every `period` from the first event loop while every event loop has run
+    // within the last two periods: a loop that is stuck withholds the beat. Before start().
+    void on_heartbeat(std::chrono::milliseconds period, std::function<void()> beat);
+
+    // The requests counted (when counting is on), the connections open on each listener and
+    // the sign-ins waiting for a password check, as Prometheus metrics.
+    void write_metrics(metrics::Exposition& out) const;
 
 private:
     struct Impl;

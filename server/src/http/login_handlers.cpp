@@ -73,7 +73,8 @@ void log_outcome(const accounts::LoginResult& result, const accounts::ThrottlePo
 
 }  // namespace
 
-Reply handle_login(const Request& request, accounts::LoginService& service) {
+Reply handle_login(const Request& request, accounts::LoginService& service,
+                   SignInMetrics* metrics) {
     auto read = read_login_request(request.content_type, request.body);
     if (Reply* refusal = std::get_if<Reply>(&read)) {
         return std::move(*refusal);
@@ -81,6 +82,9 @@ Reply handle_login(const Request& request, accounts::LoginService& service) {
     const auto& [username, password] = std::get<LoginCredentials>(read);
 
     const accounts::LoginResult result = service.login(username, password, request.client_address);
+    if (metrics != nullptr) {
+        metrics->count(result);
+    }
     log_outcome(result, service.throttle_policy(), " from " + std::string(request.client_address));
     Reply reply = answer_for(result);
     reply.delay = result.delay;

@@ -7,10 +7,13 @@
 
 #include "accounts/login_service.hpp"
 #include "http/reply.hpp"
+#include "http/sign_in_metrics.hpp"
 
 namespace obrix::http {
 
-Reply handle_login(const Request& request, accounts::LoginService& service);
+// `metrics`, when given, counts every sign-in that reached the rules.
+Reply handle_login(const Request& request, accounts::LoginService& service,
+                   SignInMetrics* metrics = nullptr);
 
 // The answer never changes, so it is built once at start and shared.
 class TelegramIdHandler {

@@ -33,6 +33,9 @@ struct Reply {
 inline constexpr std::string_view kJsonContentType = "application/json; charset=utf-8";
 
 Reply json_reply(unsigned status, std::string body);
+// A body that is not JSON: the operators' pages (health, readiness, metrics).
+Reply text_reply(unsigned status, std::string body,
+                 std::string_view content_type = "text/plain; charset=utf-8");
 // {"status":"error","error": code, "message": a sentence the client can show}
 Reply error_reply(unsigned status, std::string_view code, std::string_view message);
 

@@ -2,6 +2,7 @@
 // allowed methods, for a known path asked with another method. Every GET route answers HEAD.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,8 +26,14 @@ public:
         const Handler* handler = nullptr;  // none: answer with `refusal`
         Work work = Work::Quick;
         Reply refusal;
+        // The path's place in paths(), for counting requests by route; paths().size() for a
+        // path no route has.
+        std::size_t path_index = 0;
     };
     Match find(std::string_view method, std::string_view path) const;
+
+    // Every path a route has, once each, in the order they were added.
+    const std::vector<std::string>& paths() const { return paths_; }
 
 private:
     struct Route {
@@ -34,8 +41,10 @@ private:
         std::string path;
         Work work;
         Handler handler;
+        std::size_t path_index;
     };
     std::vector<Route> routes_;
+    std::vector<std::string> paths_;
 };
 
 }  // namespace obrix::http

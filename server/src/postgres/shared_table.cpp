@@ -78,11 +78,20 @@ void SharedTable::stop() {
     thread_.join();
     connection_.reset();
     dealing_ = false;
+    connected_ = false;
+}
+
+std::optional<std::string> SharedTable::unavailable() const {
+    if (!connected()) {
+        return "the database is out of reach";
+    }
+    return std::nullopt;
 }
 
 void SharedTable::connect() {
     connection_.emplace(settings_.conninfo);
     connection_->run_script(kListen);
+    connected_ = true;
     if (outage_logged_) {
         log_(false, "table: the database is back, following the table");
         outage_logged_ = false;
@@ -152,7 +161,7 @@ void SharedTable::deal() {
     if (!snapshot.shoe_id.empty()) {
         shoe_seen_ = snapshot.shoe_id;
     }
-    board_.publish(std::move(step.snapshot));
+    board_.publish(std::move(step.snapshot), step.dealt);
     next_hand_ += std::chrono::duration_cast<Clock::duration>(step.wait);
     // After a stall (a slow database, a suspended machine), the normal pace, not a burst.
     next_hand_ = std::max(next_hand_, Clock::now());
@@ -166,6 +175,7 @@ void SharedTable::lose_connection(const std::string& why) {
     }
     outage_logged_ = true;
     dealing_ = false;
+    connected_ = false;
     connection_.reset();
 }
 

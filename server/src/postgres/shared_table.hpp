@@ -49,7 +49,11 @@ public:
     // Stops, closing the connection: the lead passes to another instance at once.
     void stop() override;
 
-    bool dealing() const { return dealing_.load(); }
+    bool dealing() const override { return dealing_.load(); }
+    std::optional<std::string> unavailable() const override;
+    // Whether the table's connection to the database is up; false from a failure until it
+    // is made again.
+    bool connected() const { return connected_.load(); }
     // The sequence number of the newest snapshot served here.
     std::int64_t newest() const { return newest_.load(); }
 
@@ -78,6 +82,7 @@ private:
     bool outage_logged_ = false;
 
     std::atomic<bool> dealing_{false};
+    std::atomic<bool> connected_{false};
     std::atomic<std::int64_t> newest_{0};
     int wake_fd_ = -1;
     std::jthread thread_;

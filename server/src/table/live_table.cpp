@@ -16,7 +16,7 @@ void LiveTable::start() {
         return;
     }
     TableStep first = program_.advance();
-    board_.publish(std::move(first.snapshot));
+    board_.publish(std::move(first.snapshot), first.dealt);
     thread_ = std::jthread([this, wait = first.wait](std::stop_token stop) { run(stop, wait); });
 }
 
@@ -38,7 +38,7 @@ void LiveTable::run(std::stop_token stop, Seconds first_wait) {
             break;
         }
         TableStep step = program_.advance();
-        board_.publish(std::move(step.snapshot));
+        board_.publish(std::move(step.snapshot), step.dealt);
         deadline += std::chrono::duration_cast<Clock::duration>(step.wait);
         // After a long stall (a suspended machine) deal at the normal pace again, not in a burst.
         if (deadline < Clock::now()) {

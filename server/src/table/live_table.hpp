@@ -23,6 +23,7 @@ public:
     // Publishes the first step before returning, so the board is never blank once serving.
     void start() override;
     void stop() override;
+    bool dealing() const override { return true; }
 
 private:
     void run(std::stop_token stop, Seconds first_wait);

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace obrix::table {
@@ -25,20 +28,44 @@ inline std::shared_ptr<const std::string> share_body(std::shared_ptr<const Snaps
     return std::shared_ptr<const std::string>(std::move(snapshot), text);
 }
 
-// The current snapshot, published by the table and read by any number of request handlers.
+// What dealing a snapshot took, when this instance dealt it: hands and whether a shoe opened.
+struct Dealt {
+    int hands = 0;
+    bool new_shoe = false;
+};
+
+// The current snapshot, published by the table and read by any number of request handlers,
+// with when it came and a tally of what was dealt here, for readiness and the metrics.
 class SnapshotBoard {
 public:
+    using Clock = std::chrono::steady_clock;
+
     SnapshotBoard() : current_(empty_snapshot()) {}
 
     std::shared_ptr<const Snapshot> current() const {
         return current_.load(std::memory_order_acquire);
     }
-    void publish(std::shared_ptr<const Snapshot> snapshot) {
+    // `dealt`: what this instance dealt to make it; nothing for a snapshot dealt elsewhere.
+    void publish(std::shared_ptr<const Snapshot> snapshot, Dealt dealt = {}) {
         current_.store(std::move(snapshot), std::memory_order_release);
+        published_at_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        hands_dealt_.fetch_add(static_cast<std::uint64_t>(dealt.hands), std::memory_order_relaxed);
+        shoes_started_.fetch_add(dealt.new_shoe ? 1 : 0, std::memory_order_relaxed);
     }
+
+    // When the current snapshot was published; none before the first.
+    std::optional<Clock::time_point> published_at() const {
+        const auto ticks = published_at_.load(std::memory_order_relaxed);
+        return ticks == 0 ? std::nullopt : std::optional(Clock::time_point(Clock::duration(ticks)));
+    }
+    std::uint64_t hands_dealt() const { return hands_dealt_.load(std::memory_order_relaxed); }
+    std::uint64_t shoes_started() const { return shoes_started_.load(std::memory_order_relaxed); }
 
 private:
     std::atomic<std::shared_ptr<const Snapshot>> current_;
+    std::atomic<Clock::rep> published_at_{0};
+    std::atomic<std::uint64_t> hands_dealt_{0};
+    std::atomic<std::uint64_t> shoes_started_{0};
 };
 
 }  // namespace obrix::table

@@ -21,20 +21,22 @@ void TableProgram::open_shoe() {
 TableStep TableProgram::advance() {
     if (session_ && session_->finished()) {
         session_.reset();
-        return TableStep{empty_snapshot(), timing_.shoe_break};
+        return TableStep{empty_snapshot(), timing_.shoe_break, {}};
     }
     int hands = 1;
+    Dealt dealt;
     if (!session_) {
         open_shoe();
+        dealt.new_shoe = true;
         if (!opened_before_) {
             hands = std::max(1, timing_.start_hands);
             opened_before_ = true;
         }
     }
-    for (int i = 0; i < hands && !session_->finished(); ++i) {
+    for (; dealt.hands < hands && !session_->finished(); ++dealt.hands) {
         session_->deal();
     }
-    return TableStep{session_->snapshot(), timing_.hand_interval};
+    return TableStep{session_->snapshot(), timing_.hand_interval, dealt};
 }
 
 }  // namespace obrix::table

@@ -25,6 +25,7 @@ struct TableTiming {
 struct TableStep {
     std::shared_ptr<const Snapshot> snapshot;
     Seconds wait{};
+    Dealt dealt;  // what this step dealt
 };
 
 class TableProgram {
