@@ -149,11 +149,16 @@ private:
                             "unix_socket_directories=" + folder_.path().string(), "-c", "fsync=off",
                             "-c", "full_page_writes=off", "-c", "max_connections=200"},
                            folder_ / "server.log", true);
-        while (PQping(uri().c_str()) != PQPING_OK) {
+        // A ping that waits at most two seconds: whoever holds the port may never answer.
+        const std::string ping = uri() + "?connect_timeout=2";
+        for (;;) {
             int status = 0;
             if (::waitpid(server_, &status, WNOHANG) == server_) {
                 server_ = -1;
                 return log().substr(logged);
+            }
+            if (PQping(ping.c_str()) == PQPING_OK) {
+                break;
             }
             if (std::chrono::steady_clock::now() > deadline) {
                 throw std::runtime_error("PostgreSQL did not accept connections within 60 s:\n" +
