@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Measures the shared mode on loopback: polls per second through nginx (deploy/nginx/obrix.conf)
-# in front of one and of three obrix-server instances on one PostgreSQL, and what publishing a
-# snapshot costs the database per hand (its own statement timings, from pg_stat_statements).
+# Measures the shared mode on loopback: polls per second and their p99 through nginx over TLS,
+# with the shipped deploy/nginx/obrix.conf (only its addresses and placeholder certificate
+# replaced) in front of one and of three obrix-server instances on one PostgreSQL, and what
+# publishing a snapshot costs the database per hand (its own statement timings, from
+# pg_stat_statements).
 #
 # usage: server/bench/shared-mode.sh [path/to/obrix-server]
 #   BENCH_SECONDS (default 10), BENCH_CONNECTIONS (200), BENCH_HAND_SECONDS (20: how long the
@@ -18,7 +20,7 @@ hand_seconds="${BENCH_HAND_SECONDS:-20}"
 key="bench_$(date +%s)_key"
 pg_bin="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)"
 
-for tool in wrk nginx curl psql; do
+for tool in wrk nginx curl psql openssl; do
     command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
 [ -x "$server_bin" ] || { echo "bench: no obrix-server at $server_bin; build first" >&2; exit 1; }
@@ -67,6 +69,11 @@ psql -q "$db" -c "CREATE EXTENSION pg_stat_statements" >/dev/null
 export OBRIX_TOKEN_SECRET="bench secret shared by every instance, 32 bytes or more"
 export HOME="$work"
 
+# The certificate nginx shows: made here for 127.0.0.1, trusted by curl through --cacert (wrk
+# does not check certificates).
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj "/CN=127.0.0.1" \
+    -addext "subjectAltName=IP:127.0.0.1" -keyout "$work/tls.key" -out "$work/tls.pem" 2>/dev/null
+
 # Starts $1 instances with the remaining flags; fills data_ports and login_ports.
 start_instances() {
     local count="$1"
@@ -87,7 +94,8 @@ start_instances() {
     done
 }
 
-# nginx with the shipped site, its upstreams pointed at the running instances.
+# nginx with the shipped site, its upstreams pointed at the running instances and its
+# placeholder certificate replaced by the one made above.
 start_nginx() {
     local site="$work/obrix.conf" count="${#data_ports[@]}"
     nginx_port="$(free_port)"
@@ -100,8 +108,11 @@ start_nginx() {
             sed -i -e "/127\.0\.0\.1:${i}808[01]/d" "$site"
         fi
     done
-    sed -i -e "s/listen 8080;/listen 127.0.0.1:$(free_port);/" \
-        -e "s/listen 8081;/listen 127.0.0.1:$nginx_port;/" "$site"
+    sed -i -e "s/listen 8080 ssl;/listen 127.0.0.1:$(free_port) ssl;/" \
+        -e "s/listen 8081 ssl;/listen 127.0.0.1:$nginx_port ssl;/" \
+        -e "s#/etc/nginx/tls/PLACEHOLDER-obrix-fullchain.pem#$work/tls.pem#" \
+        -e "s#/etc/nginx/tls/PLACEHOLDER-obrix-privkey.pem#$work/tls.key#" "$site"
+    grep -q "PLACEHOLDER-obrix" "$site" && { echo "bench: a placeholder left in obrix.conf" >&2; exit 1; }
     local user_line=""
     [ "$(id -u)" -eq 0 ] && user_line="user root;"
     mkdir -p "$work/nginx"
@@ -125,7 +136,8 @@ CONF
     nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
     nginx_pid=$!
     for _ in $(seq 100); do
-        curl -sf -H "X-API-Key: $key" "http://127.0.0.1:$nginx_port/api/svgdata" -o /dev/null && return
+        curl -sf --cacert "$work/tls.pem" -H "X-API-Key: $key" \
+            "https://127.0.0.1:$nginx_port/api/svgdata" -o /dev/null && return
         sleep 0.1
     done
     echo "bench: nginx did not start" >&2
@@ -151,17 +163,18 @@ measure() {  # url -> "requests/s p99 non-2xx"
 
 echo "load before: $(uptime)"
 echo "wrk -t2 -c$connections -d${seconds}s on /api/svgdata (a shoe 60 hands in that stays put); $(nproc) cores"
+echo "directly over plain HTTP on loopback; through nginx over TLS, as internet clients poll"
 printf '%-34s %12s %10s %8s\n' setup "requests/s" "p99" non-2xx
 # A shoe that stays put: 60 hands, the next one a day away.
 for count in 1 3; do
-    start_instances "$count" --seed 1 --start-hands 60 --hand-interval 86400 --threads 2
+    start_instances "$count" --start-hands 60 --hand-interval 86400 --threads 2
     if [ "$count" -eq 1 ]; then
         read -r rps p99 bad < <(measure "http://127.0.0.1:${data_ports[0]}/api/svgdata")
         printf '%-34s %12s %10s %8s\n' "one instance, no nginx" "$rps" "$p99" "$bad"
     fi
     start_nginx
-    read -r rps p99 bad < <(measure "http://127.0.0.1:$nginx_port/api/svgdata")
-    printf '%-34s %12s %10s %8s\n' "nginx, $count instance(s)" "$rps" "$p99" "$bad"
+    read -r rps p99 bad < <(measure "https://127.0.0.1:$nginx_port/api/svgdata")
+    printf '%-34s %12s %10s %8s\n' "nginx over TLS, $count instance(s)" "$rps" "$p99" "$bad"
     stop_nginx
     stop_instances
 done

@@ -30,6 +30,19 @@ ServeOptions parse(std::vector<std::string> args, std::map<std::string, std::str
     return parse_serve_options(args, environment(env));
 }
 
+// A case's settings as one line, for a failure message.
+std::string described(const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env) {
+    std::string shown;
+    for (const auto& arg : args) {
+        shown += arg + " ";
+    }
+    for (const auto& [name, value] : env) {
+        shown += name + "=" + value + " ";
+    }
+    return shown;
+}
+
 TEST(ServeOptions, DefaultsMatchTheClientsDefaultBuild) {
     const ServeOptions options = parse({});
     EXPECT_EQ(options.login_listen.host, "127.0.0.1");
@@ -122,7 +135,8 @@ TEST(AccessKeyFile, InstancesStartingTogetherShareOneKey) {
 
 TEST(ServeOptions, SharedDatabaseAndTrustedProxies) {
     const ServeOptions options =
-        parse({"--db", "postgresql://obrix@db.internal/obrix", "--trusted-proxy", "10.0.0.5"},
+        parse({"--db", "postgresql://obrix@db.internal/obrix", "--trusted-proxy", "10.0.0.5",
+               "--api-key-file", "/etc/obrix/api.key"},
               {{"XDG_DATA_HOME", "/data"}});
     EXPECT_EQ(options.database, "postgresql://obrix@db.internal/obrix");
     EXPECT_EQ(options.token_secret_file, "/data/obrix-server/token.secret")
@@ -130,6 +144,34 @@ TEST(ServeOptions, SharedDatabaseAndTrustedProxies) {
     EXPECT_TRUE(options.trusted_proxies.trusts("10.0.0.5"));
     EXPECT_FALSE(options.trusted_proxies.trusts("10.0.0.6"));
     EXPECT_TRUE(parse({}).trusted_proxies.empty()) << "nobody by default";
+}
+
+// The process list shows every command line to every user of the machine: a database password
+// may come from a password file or the environment, never from --db.
+TEST(ServeOptions, APasswordInTheDatabaseUriOnTheCommandLineIsRefused) {
+    for (const char* uri : {"postgresql://obrix:secret@db.internal/obrix",
+                            "postgres://obrix:secret@db.internal:5433/obrix?sslmode=require",
+                            "postgresql://obrix@db.internal/obrix?password=secret",
+                            "postgresql://obrix:s%40cret@/obrix?host=/run/postgresql"}) {
+        try {
+            parse({"--db", uri, "--trusted-proxy", "127.0.0.1", "--api-key", "own_key"});
+            ADD_FAILURE() << uri << " was accepted";
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find("PGPASSFILE"), std::string::npos)
+                << error.what();
+            EXPECT_EQ(std::string(error.what()).find("secret"), std::string::npos)
+                << "the refusal does not repeat the password: " << error.what();
+        }
+    }
+    for (const char* uri : {"postgresql://obrix@db.internal/obrix",
+                            "postgresql:///obrix?host=/run/postgresql", "postgresql://"}) {
+        EXPECT_EQ(parse({"--db", uri}).database, uri);
+    }
+    // In the environment only this user's processes can read it.
+    const std::string in_environment = "postgresql://obrix:secret@db.internal/obrix";
+    EXPECT_EQ(parse({}, {{"OBRIX_DB", in_environment}}).database, in_environment);
+    EXPECT_EQ(parse({"--db", "pass:word@file.db"}).database, "pass:word@file.db")
+        << "a SQLite file name is only a name";
 }
 
 TEST(ServeOptions, ConnectionLimitsAndTheirShareForSignIns) {
@@ -158,8 +200,14 @@ TEST(ServeOptions, AnAddressOthersCanReachNeedsTlsOrPlainHttpOnPurpose) {
         {{"--data-listen", "0.0.0.0:8081"}, {}, false, false},
         {{"--data-listen", "10.1.2.3:8081"}, {}, false, false},
         {{"--data-listen", "[2001:db8::1]:8081"}, {}, false, false},
-        {{"--login-listen", "0.0.0.0:8080", "--plain-http"}, {}, true, false},
-        {{"--login-listen", "0.0.0.0:8080"}, {{"OBRIX_PLAIN_HTTP", "1"}}, true, false},
+        {{"--api-key", "own_key", "--login-listen", "0.0.0.0:8080", "--plain-http"},
+         {},
+         true,
+         false},
+        {{"--login-listen", "0.0.0.0:8080"},
+         {{"OBRIX_PLAIN_HTTP", "1"}, {"OBRIX_API_KEY", "own_key"}},
+         true,
+         false},
         {{"--login-listen", "0.0.0.0:8080"}, {{"OBRIX_PLAIN_HTTP", "0"}}, false, false},
         {{"--login-listen", "0.0.0.0:8080", "--tls-cert", "/tls/chain.pem", "--tls-key",
           "/tls/key.pem"},
@@ -236,33 +284,87 @@ TEST(ServeOptions, SeedOnlyOnLoopbackAndNoHandFasterThanFiftyMilliseconds) {
         {{"--seed", "1"}, {}, true},
         {{"--seed", "1", "--login-listen", "127.0.0.2:0", "--data-listen", "[::1]:0"}, {}, true},
         // A name may resolve to anything, so only addresses count as loopback.
-        {{"--seed", "1", "--data-listen", "localhost:8081", "--plain-http"}, {}, false},
-        {{"--seed", "1", "--data-listen", "[::ffff:127.0.0.1]:0"}, {}, true},
-        // Plain HTTP allowed on purpose, so that the seed is what is refused.
-        {{"--seed", "1", "--data-listen", "0.0.0.0:8081", "--plain-http"}, {}, false},
-        {{"--seed", "1", "--login-listen", "[::]:8080", "--plain-http"}, {}, false},
-        {{"--seed", "1", "--login-listen", "192.0.2.7:8080", "--plain-http"}, {}, false},
-        {{"--seed", "1", "--data-listen", "[::ffff:192.0.2.7]:0", "--plain-http"}, {}, false},
-        {{"--seed", "1", "--data-listen", "table.example:8081", "--plain-http"}, {}, false},
-        {{},
-         {{"OBRIX_SEED", "5"}, {"OBRIX_DATA_LISTEN", "0.0.0.0:8081"}, {"OBRIX_PLAIN_HTTP", "1"}},
+        {{"--seed", "1", "--data-listen", "localhost:8081", "--tls-cert", "c", "--tls-key", "k"},
+         {},
          false},
-        {{"--data-listen", "0.0.0.0:8081", "--plain-http"}, {}, true},
+        {{"--seed", "1", "--data-listen", "[::ffff:127.0.0.1]:0"}, {}, true},
+        // TLS, so that an open address is allowed and the seed is what is refused.
+        {{"--seed", "1", "--data-listen", "0.0.0.0:8081", "--tls-cert", "c", "--tls-key", "k"},
+         {},
+         false},
+        {{"--seed", "1", "--login-listen", "[::]:8080", "--tls-cert", "c", "--tls-key", "k"},
+         {},
+         false},
+        {{"--seed", "1", "--login-listen", "192.0.2.7:8080", "--tls-cert", "c", "--tls-key", "k"},
+         {},
+         false},
+        {{"--seed", "1", "--data-listen", "[::ffff:192.0.2.7]:0", "--tls-cert", "c", "--tls-key",
+          "k"},
+         {},
+         false},
+        {{"--seed", "1", "--data-listen", "table.example:8081", "--tls-cert", "c", "--tls-key",
+          "k"},
+         {},
+         false},
+        {{},
+         {{"OBRIX_SEED", "5"},
+          {"OBRIX_DATA_LISTEN", "0.0.0.0:8081"},
+          {"OBRIX_TLS_CERT", "c"},
+          {"OBRIX_TLS_KEY", "k"}},
+         false},
+        {{"--data-listen", "0.0.0.0:8081", "--tls-cert", "c", "--tls-key", "k"}, {}, true},
     };
     for (const Case& c : cases) {
-        std::string shown;
-        for (const auto& arg : c.args) {
-            shown += arg + " ";
-        }
-        for (const auto& [name, value] : c.env) {
-            shown += name + "=" + value + " ";
-        }
+        const std::string shown = described(c.args, c.env);
         if (c.accepted) {
             EXPECT_NO_THROW(parse(c.args, c.env)) << shown;
         } else {
             EXPECT_THROW(parse(c.args, c.env), UsageError) << shown;
         }
     }
+}
+
+// Behind a proxy (--trusted-proxy) or on plain HTTP on purpose (--plain-http) the instance is
+// being published to other people: the demo key, which every default client build carries,
+// and a seeded shuffle, which tells the cards to come, are refused there, even on loopback.
+TEST(ServeOptions, APublishedInstanceTakesNeitherTheDemoKeyNorASeed) {
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        const char* refusal;  // a part of the message, or none: accepted
+    };
+    const std::vector<Case> cases = {
+        {{"--trusted-proxy", "127.0.0.1"}, {}, "demo access key"},
+        {{"--plain-http"}, {}, "demo access key"},
+        {{}, {{"OBRIX_TRUSTED_PROXY", "10.0.0.5"}}, "demo access key"},
+        {{}, {{"OBRIX_PLAIN_HTTP", "1"}}, "demo access key"},
+        // Given on purpose, it is still the public key.
+        {{"--plain-http", "--api-key", "obrix_local_demo_key_2025"}, {}, "demo access key"},
+        {{"--trusted-proxy", "127.0.0.1", "--api-key", "own_key", "--seed", "3"}, {}, "--seed"},
+        {{"--plain-http", "--api-key-file", "/etc/obrix/api.key"}, {{"OBRIX_SEED", "3"}}, "--seed"},
+        {{"--trusted-proxy", "127.0.0.1", "--api-key", "own_key"}, {}, nullptr},
+        {{"--plain-http", "--api-key-file", "/etc/obrix/api.key"}, {}, nullptr},
+        {{}, {{"OBRIX_TRUSTED_PROXY", "::1"}, {"OBRIX_API_KEY", "own_key"}}, nullptr},
+        // Not published: the demo and the seed stay for tests and demos on this machine.
+        {{"--seed", "3"}, {}, nullptr},
+        {{}, {{"OBRIX_PLAIN_HTTP", "0"}, {"OBRIX_SEED", "3"}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = described(c.args, c.env);
+        if (c.refusal == nullptr) {
+            EXPECT_NO_THROW(parse(c.args, c.env)) << shown;
+            continue;
+        }
+        try {
+            parse(c.args, c.env);
+            ADD_FAILURE() << shown << "was accepted";
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos)
+                << shown << ": " << error.what();
+        }
+    }
+    EXPECT_TRUE(is_published(parse({"--trusted-proxy", "127.0.0.1", "--api-key", "own_key"})));
+    EXPECT_FALSE(is_published(parse({})));
 }
 
 TEST(Dates, ExpiryMeansThroughTheEndOfThatDayInUtc) {

@@ -1,11 +1,21 @@
 // Shared mode on a real PostgreSQL cluster: the schema brought up to date on connect, a store
-// that outlives a database restart, and the one table of several instances: one dealer by
-// the lock, the others following its snapshots, a new dealer when it goes.
+// that outlives a database restart, the one table of several instances (one dealer by the
+// lock, the others following its snapshots, a new dealer when it goes, soon even when the
+// dealer's machine freezes), and TLS required for a database across a network.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <sstream>
 
 #include "postgres/account_store.hpp"
 #include "postgres/schema.hpp"
@@ -351,6 +361,238 @@ TEST_F(SharedTableTest, ServesTheLastSnapshotWhileTheDatabaseIsDownThenCarriesOn
                instances[2]->table->newest() > frozen + 3;
     })) << "reconnected and dealing again";
     EXPECT_TRUE(instances[0]->logged("the database is back"));
+}
+
+// The kernel's keepalive timer on the database's end of the loopback connection from
+// `client_port` to `server_port`: how long until it next looks at the connection, or none while
+// no keepalive timer runs (another timer, or no such connection).
+std::optional<std::chrono::milliseconds> keepalive_timer(unsigned short server_port,
+                                                         unsigned short client_port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);                              // the column names
+    const auto port_of = [](const std::string& endpoint) {  // "0100007F:1538"
+        return std::stoul(endpoint.substr(endpoint.find(':') + 1), nullptr, 16);
+    };
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer;
+        fields >> slot >> local >> remote >> state >> queues >> timer;  // timer: "02:000003E8"
+        if (port_of(local) != server_port || port_of(remote) != client_port) {
+            continue;
+        }
+        if (timer.substr(0, 2) != "02") {
+            return std::nullopt;
+        }
+        const auto ticks = std::stoul(timer.substr(3), nullptr, 16);
+        return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+    }
+    return std::nullopt;
+}
+
+// A dealer whose machine freezes (power lost, a hung host) sends nothing more, not even a
+// reset, so the database must notice by itself to free the lead. The dealer's session has the
+// database look at a quiet connection within 10 s, then probe it 4 times 5 s apart: the lock
+// goes within about 30 s, not the kernel's default two hours and more.
+TEST_F(SharedTableTest, TheDatabaseProbesTheDealerSoAFrozenOneLosesTheLeadWithinThirtySeconds) {
+    instances[0]->table->start();
+    ASSERT_TRUE(instances[0]->table->dealing());
+    Connection look(uri);
+    const Result dealer = look.run(
+        "SELECT a.client_port FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+        "WHERE l.locktype = 'advisory' AND l.classid = 20290 AND l.objid = 1 AND l.granted");
+    ASSERT_EQ(dealer.rows(), 1);
+    const auto client_port = static_cast<unsigned short>(dealer.integer(0, 0));
+    std::optional<std::chrono::milliseconds> next_look;
+    EXPECT_TRUE(eventually([&] {
+        next_look = keepalive_timer(PostgresCluster::shared().port(), client_port);
+        return next_look.has_value();
+    })) << "the database's end of the dealer's connection runs a keepalive timer";
+    ASSERT_TRUE(next_look.has_value());
+    EXPECT_LE(*next_look, 10100ms) << "the database looks at a quiet dealer within 10 s";
+
+    // Every session of ours asks for the same; this one shows the rest of it.
+    const auto setting = [&](const char* name) {
+        return look.run("SELECT setting FROM pg_settings WHERE name = $1", {param(name)})
+            .integer(0, 0);
+    };
+    EXPECT_EQ(setting("tcp_keepalives_idle"), 10);
+    const std::int64_t probing =
+        setting("tcp_keepalives_count") * setting("tcp_keepalives_interval");
+    EXPECT_EQ(10 + probing, 30) << "seconds from the last word to the lock's release";
+    EXPECT_EQ(setting("tcp_user_timeout"), 30000) << "ms an unacknowledged answer may wait";
+}
+
+// Which databases get TLS with the server's certificate checked, unless told otherwise.
+TEST(PostgresConnection, AHostAcrossANetworkGetsVerifiedTlsByDefault) {
+    struct Case {
+        const char* conninfo;
+        std::map<std::string, std::string> env;
+        bool verified;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"postgresql://obrix@db.internal/obrix", {}, true},
+             {"postgresql://obrix@192.0.2.10:5432/obrix", {}, true},
+             {"postgresql://obrix@[2001:db8::5]/obrix", {}, true},
+             {"postgresql://obrix@10.0.0.7/obrix", {}, true},  // a private network is a network
+             {"postgresql://obrix@127.0.0.1:5432/obrix", {}, false},
+             {"postgresql://obrix@127.3.4.5/obrix", {}, false},
+             {"postgresql://obrix@[::1]/obrix", {}, false},
+             {"postgresql://obrix@localhost/obrix", {}, false},
+             {"postgresql://obrix@LocalHost/obrix", {}, false},
+             {"postgresql:///obrix", {}, false},  // the default socket
+             {"postgresql:///obrix?host=/run/postgresql", {}, false},
+             {"postgresql://%2Frun%2Fpostgresql/obrix", {}, false},
+             {"host=/run/postgresql dbname=obrix", {}, false},
+             {"host=db.internal dbname=obrix", {}, true},
+             // One host across the network among several is enough.
+             {"postgresql://obrix@localhost,db.internal/obrix", {}, true},
+             // The address, when given, is where the connection goes.
+             {"postgresql://obrix@db.internal/obrix?hostaddr=127.0.0.1", {}, false},
+             {"postgresql://obrix@localhost/obrix?hostaddr=192.0.2.10", {}, true},
+             // Said otherwise on purpose, in the URI or in libpq's environment.
+             {"postgresql://obrix@db.internal/obrix?sslmode=disable", {}, false},
+             {"postgresql://obrix@db.internal/obrix?sslmode=require", {}, false},
+             {"postgresql://obrix@db.internal/obrix", {{"PGSSLMODE", "prefer"}}, false},
+             // Without a host in the URI, libpq takes PGHOST.
+             {"postgresql:///obrix", {{"PGHOST", "db.internal"}}, true},
+             {"postgresql:///obrix", {{"PGHOST", "/run/postgresql"}}, false},
+             {"postgresql://obrix@127.0.0.1/obrix", {{"PGHOST", "db.internal"}}, false},
+             {"postgresql://obrix@db.internal:notaport/obrix?nonsense=1", {}, false},  // libpq says
+         }) {
+        const Environment env = [&c](const std::string& name) -> std::optional<std::string> {
+            const auto found = c.env.find(name);
+            return found == c.env.end() ? std::nullopt : std::optional(found->second);
+        };
+        EXPECT_EQ(default_sslmode(c.conninfo, env),
+                  c.verified ? std::optional<std::string>("verify-full") : std::nullopt)
+            << c.conninfo;
+    }
+}
+
+// One connection's opening as a PostgreSQL server hears it: a fake on the IPv4 `address` that
+// answers a request for TLS with "no" and notes whether the client then goes on in plain text.
+class OpeningListener {
+public:
+    explicit OpeningListener(const std::string& address) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        socklen_t size = sizeof where;
+        if (::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1 ||
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&where), size) != 0 || ::listen(fd_, 1) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&where), &size) != 0) {
+            throw std::runtime_error("cannot listen on " + address);
+        }
+        port = ntohs(where.sin_port);
+        thread_ = std::thread([this] { hear_one(); });
+    }
+    ~OpeningListener() {
+        join();
+        ::close(fd_);
+    }
+    void join() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    unsigned short port = 0;
+    bool asked_for_tls = false;
+    bool went_on_in_plain_text = false;
+
+private:
+    // Reads `size` bytes within 5 s; false if they did not come.
+    static bool read_exactly(int fd, unsigned char* into, std::size_t size) {
+        for (std::size_t got = 0; got < size;) {
+            pollfd ready{fd, POLLIN, 0};
+            if (::poll(&ready, 1, 5000) <= 0) {
+                return false;
+            }
+            const ssize_t read = ::recv(fd, into + got, size - got, 0);
+            if (read <= 0) {
+                return false;
+            }
+            got += static_cast<std::size_t>(read);
+        }
+        return true;
+    }
+
+    void hear_one() {
+        pollfd ready{fd_, POLLIN, 0};
+        if (::poll(&ready, 1, 10000) <= 0) {
+            return;
+        }
+        const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        // Every opening starts with a length and a code: 8 and 80877103 ask for TLS.
+        unsigned char opening[8];
+        constexpr unsigned char kTlsRequest[8] = {0, 0, 0, 8, 0x04, 0xd2, 0x16, 0x2f};
+        if (read_exactly(client, opening, sizeof opening) &&
+            std::memcmp(opening, kTlsRequest, sizeof opening) == 0) {
+            asked_for_tls = true;
+            const char no = 'N';
+            ::send(client, &no, 1, MSG_NOSIGNAL);
+            went_on_in_plain_text = read_exactly(client, opening, sizeof opening);
+        }
+        ::close(client);
+    }
+
+    int fd_ = -1;
+    std::thread thread_;
+};
+
+// An address of this machine that is not loopback, as a database across a network would have.
+std::optional<std::string> network_address() {
+    ifaddrs* all = nullptr;
+    if (::getifaddrs(&all) != 0) {
+        return std::nullopt;
+    }
+    std::optional<std::string> found;
+    for (const ifaddrs* one = all; one != nullptr && !found; one = one->ifa_next) {
+        if (one->ifa_addr == nullptr || one->ifa_addr->sa_family != AF_INET ||
+            (one->ifa_flags & IFF_UP) == 0 || (one->ifa_flags & IFF_LOOPBACK) != 0) {
+            continue;
+        }
+        char text[INET_ADDRSTRLEN];
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(one->ifa_addr)->sin_addr, text,
+                    sizeof text);
+        found = text;
+    }
+    ::freeifaddrs(all);
+    return found;
+}
+
+// Told "no TLS here", a connection across a network gives up instead of sending the password
+// and everything else in plain text; on loopback, or when the URI allows it, it goes on.
+TEST(PostgresConnection, AcrossANetworkNoTlsMeansNoConnection) {
+    const auto address = network_address();
+    if (!address) {
+        GTEST_SKIP() << "this machine has no network address besides loopback";
+    }
+    struct Case {
+        std::string host;
+        std::string query;
+        bool goes_on;
+    };
+    for (const Case& c : {Case{*address, "", false}, Case{*address, "?sslmode=prefer", true},
+                          Case{"127.0.0.1", "", true}}) {
+        SCOPED_TRACE(c.host + c.query);
+        OpeningListener server(c.host);
+        const std::string uri =
+            "postgresql://obrix@" + c.host + ":" + std::to_string(server.port) + "/obrix" + c.query;
+        try {
+            Connection connection(uri);
+            ADD_FAILURE() << "connected to a fake";
+        } catch (const PgError& error) {
+            if (!c.goes_on) {
+                EXPECT_NE(std::string(error.what()).find("SSL was required"), std::string::npos)
+                    << error.what();
+            }
+        }
+        server.join();
+        EXPECT_TRUE(server.asked_for_tls);
+        EXPECT_EQ(server.went_on_in_plain_text, c.goes_on);
+    }
 }
 
 }  // namespace

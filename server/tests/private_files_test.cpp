@@ -1,7 +1,7 @@
-// The account database, the token secret and the access key file as an attacker on the same
-// machine would leave them: a link in the file's place, loose modes, someone else's file, a
-// folder others may write. Each loader refuses every one on every start, not only when it makes
-// the file, and takes a private file in a private folder.
+// The account database, the token secret, the access key file and the TLS private key as an
+// attacker on the same machine would leave them: a link in the file's place, loose modes,
+// someone else's file, a folder others may write. Each loader refuses every one on every start,
+// not only when it makes the file, and takes a private file in a private folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +17,8 @@
 #include "accounts/token_secret.hpp"
 #include "accounts_test_support.hpp"
 #include "cli/access_key_file.hpp"
+#include "http/http_server.hpp"
+#include "test_certificates.hpp"
 
 namespace obrix::cli {
 namespace {
@@ -26,6 +28,27 @@ using accounts::PrivateFileError;
 
 // A user id that is neither the one running the test nor root.
 constexpr uid_t kStranger = 65534;
+
+// Starts and stops a TLS listener with the test's certificate and the key in `file`, which the
+// operator, not the server, puts there: so on the first start it is written, privately.
+void serve_tls_with_key(const fs::path& file) {
+    static const obrix::testing::TemporaryFolder folder;
+    static const obrix::testing::TestCertificates certificates = [] {
+        auto made = obrix::testing::make_test_certificates();
+        made.write_to(folder.path());
+        return made;
+    }();
+    if (!fs::exists(fs::symlink_status(file))) {
+        accounts::write_new_private_file(file, certificates.private_key_pem);
+    }
+    std::vector<http::ListenerSpec> listeners(1);
+    listeners[0].name = "login";
+    listeners[0].address = "127.0.0.1";
+    listeners[0].tls = http::TlsFiles{folder / "server.pem", file};
+    http::HttpServer server(std::move(listeners), {}, {.io = 1, .blocking = 1});
+    server.start();
+    server.stop();
+}
 
 struct Loader {
     const char* name;
@@ -38,6 +61,7 @@ const std::vector<Loader>& loaders() {
         {"account database", [](const fs::path& file) { accounts::SqliteAccountStore{file}; }},
         {"token secret", [](const fs::path& file) { accounts::load_or_create_secret_file(file); }},
         {"access key", [](const fs::path& file) { load_or_create_access_key_file(file); }},
+        {"TLS private key", [](const fs::path& file) { serve_tls_with_key(file); }},
     };
     return all;
 }
@@ -131,7 +155,7 @@ TEST(PrivateFiles, EveryStartRefusesAFileOthersCouldReadOrReplace) {
             }
         }
     }
-    EXPECT_GE(applied, 3 * 9) << "every tampering that needs no root was tried";
+    EXPECT_GE(applied, 4 * 9) << "every tampering that needs no root was tried";
 }
 
 TEST(PrivateFiles, PrivateFilesInPrivateOrSharedReadOnlyFoldersAreTaken) {

@@ -444,12 +444,82 @@ TEST_F(ServerProcessTest, OpenAddressesNeedTlsWhichServesBothListeners) {
 
     testing::ChildProcess plain_on_purpose(
         command({"serve", "--login-listen", "127.0.0.1:0", "--data-listen", "0.0.0.0:0", "--db",
-                 db.string(), "--plain-http"}),
+                 db.string(), "--plain-http", "--api-key", "own_key"}),
         env());
     const std::string line = plain_on_purpose.read_line();
     EXPECT_NE(line.find("data http://0.0.0.0:"), std::string::npos) << line;
     plain_on_purpose.signal(SIGTERM);
     EXPECT_EQ(plain_on_purpose.wait().status, 0);
+}
+
+// Behind a reverse proxy left out of --trusted-proxy every client counts as the proxy, and a few
+// clients' wrong passwords would block them all: the server says so, once however many such
+// requests come, and says nothing when the proxy is trusted or the header comes from afar.
+TEST_F(ServerProcessTest, AnIgnoredProxyIsToldOfOnce) {
+    const std::string warning = "sends X-Forwarded-For, which is ignored";
+    const auto count = [](const std::string& text, const std::string& part) {
+        std::size_t found = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    // The log of a server started with `extra` that gets requests through "a proxy" at
+    // 127.0.0.9, on both listeners, and one without the header.
+    const auto log_through_proxy = [this](const std::vector<std::string>& extra) {
+        testing::ChildProcess server(command(serve_args(extra)), env());
+        const auto [login_port, data_port] = ports(server);
+        if (login_port != 0) {
+            testing::HttpConnection plain(login_port, "127.0.0.9");
+            EXPECT_EQ(plain.send("GET", "/api/telegram-id").status, 200u);
+            for (int client = 1; client <= 3; ++client) {
+                const std::map<std::string, std::string> forwarded = {
+                    {"X-Forwarded-For", "198.51.100." + std::to_string(client)},
+                    {"Content-Type", "application/json"}};
+                testing::HttpConnection login(login_port, "127.0.0.9");
+                EXPECT_EQ(login.send("POST", "/api/login", forwarded, kSignIn).status, 401u);
+                testing::HttpConnection data(data_port, "127.0.0.9");
+                EXPECT_EQ(data.send("GET", "/api/telegram-id", forwarded).status, 404u);
+            }
+        }
+        server.signal(SIGTERM);
+        return server.wait().err;
+    };
+
+    const std::string told = log_through_proxy({});
+    EXPECT_EQ(count(told, warning), 1u) << told;
+    EXPECT_NE(told.find("127.0.0.9 " + warning), std::string::npos) << told;
+    EXPECT_NE(told.find("--trusted-proxy 127.0.0.9"), std::string::npos) << told;
+    const std::string quiet =
+        log_through_proxy({"--trusted-proxy", "127.0.0.9", "--api-key", "own_key"});
+    EXPECT_EQ(count(quiet, warning), 0u) << quiet;
+}
+
+// The demo key is refused for a published instance however it is given, in a key file too.
+TEST_F(ServerProcessTest, APublishedInstanceRefusesTheDemoKeyInItsKeyFile) {
+    const auto key_file = folder / "api.key";
+    std::ofstream(key_file) << "obrix_local_demo_key_2025\n";
+    std::filesystem::permissions(
+        key_file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    testing::ChildProcess server(
+        command(serve_args({"--api-key-file", key_file.string(), "--trusted-proxy", "127.0.0.1"})),
+        env());
+    const std::string line = server.read_line();  // empty: it stopped without listening
+    EXPECT_EQ(line, "");
+    if (!line.empty()) {
+        server.signal(SIGTERM);
+    }
+    const testing::Finished refused = server.wait();
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("demo access key is public"), std::string::npos) << refused.err;
+}
+
+TEST_F(ServerProcessTest, AccountCommandsRefuseADatabasePasswordOnTheCommandLine) {
+    const auto refused =
+        run(command({"user", "list", "--db", "postgresql://obrix:secret@127.0.0.1:1/obrix"}), "",
+            env());
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find("PGPASSFILE"), std::string::npos) << refused.err;
 }
 
 TEST_F(ServerProcessTest, UsageMistakesExitWithTwo) {

@@ -1,7 +1,8 @@
 // The shared mode as an operator runs it, on loopback: a PostgreSQL cluster of its own, three
-// obrix-server instances on it and nginx in front with the shipped configuration. Sign-in
-// through the balancer, pollers through it while the dealing instance is killed and while the
-// database restarts, and failed guesses spread over the instances counted as one.
+// obrix-server instances on it and nginx in front with the shipped configuration, over TLS.
+// Sign-in through the balancer, pollers through it while the dealing instance is killed and
+// while the database restarts, failed guesses spread over the instances counted as one, and
+// the edge itself: TLS only, and floods from one address cut before they reach anyone else.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
@@ -20,6 +21,8 @@
 #include "http_test_client.hpp"
 #include "postgres_cluster.hpp"
 #include "process_support.hpp"
+#include "test_certificates.hpp"
+#include "tls_test_client.hpp"
 
 namespace obrix {
 namespace {
@@ -31,13 +34,16 @@ const std::string kKey = "shared_mode_test_key";
 const std::string kPassword = "demo password 1";
 const std::map<std::string, std::string> kJson = {{"Content-Type", "application/json"}};
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+// `pace`: how often to look; a condition that signs in looks slowly, as a person would, to
+// stay within the edge's sign-in rate.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+                std::chrono::milliseconds pace = 10ms) {
     const auto deadline = Clock::now() + limit;
     while (!condition()) {
         if (Clock::now() > deadline) {
             return false;
         }
-        std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(pace);
     }
     return true;
 }
@@ -67,13 +73,27 @@ struct Instance {
     pid_t pid = 0;
 };
 
-// nginx with deploy/nginx/obrix.conf, its addresses pointed at the instances, on two free
-// loopback ports. nginx cannot be told to pick its ports: a port free when picked may be taken
-// before nginx binds it, by any program on the machine, and then nginx starts again on others.
+// `site` with every match of `pattern` replaced; throws when there is none, so the shipped file
+// cannot drift away from what the test substitutes.
+std::string substituted(const std::string& site, const std::string& pattern,
+                        const std::string& replacement) {
+    const std::regex expression(pattern);
+    if (!std::regex_search(site, expression)) {
+        throw std::runtime_error("obrix.conf has no " + pattern);
+    }
+    return std::regex_replace(site, expression, replacement);
+}
+
+// nginx with deploy/nginx/obrix.conf as shipped, but for its addresses (pointed at the
+// instances and at two free loopback ports) and its placeholder certificate (one made for the
+// test, signed by `certificates.authority_pem`). nginx cannot be told to pick its ports: a port
+// free when picked may be taken before nginx binds it, by any program on the machine, and then
+// nginx starts again on others.
 class Nginx {
 public:
     Nginx(const std::filesystem::path& folder, const std::vector<Instance>& instances)
         : folder_(folder) {
+        certificates.write_to(folder_);
         for (int attempt = 1;; ++attempt) {
             login_port = free_port();
             do {
@@ -94,6 +114,14 @@ public:
     }
     std::string errors() const { return read_text(folder_ / "error.log"); }
 
+    // A client's connection to one of nginx's ports, from `source` if given.
+    std::unique_ptr<testing::TlsConnection> connect(unsigned short port,
+                                                    const std::string& source = {}) const {
+        return std::make_unique<testing::TlsConnection>(port, certificates.authority_pem, 0,
+                                                        source);
+    }
+
+    const testing::TestCertificates certificates = testing::make_test_certificates();
     unsigned short login_port = 0;
     unsigned short data_port = 0;
 
@@ -105,15 +133,19 @@ private:
         std::string site = read_text(OBRIX_NGINX_CONF);
         for (std::size_t i = 0; i < instances.size(); ++i) {
             const std::string n = std::to_string(i + 1);
-            site = std::regex_replace(site, std::regex("127\\.0\\.0\\.1:" + n + "8080"),
-                                      "127.0.0.1:" + std::to_string(instances[i].login_port));
-            site = std::regex_replace(site, std::regex("127\\.0\\.0\\.1:" + n + "8081"),
-                                      "127.0.0.1:" + std::to_string(instances[i].data_port));
+            site = substituted(site, "127\\.0\\.0\\.1:" + n + "8080",
+                               "127.0.0.1:" + std::to_string(instances[i].login_port));
+            site = substituted(site, "127\\.0\\.0\\.1:" + n + "8081",
+                               "127.0.0.1:" + std::to_string(instances[i].data_port));
         }
-        site = std::regex_replace(site, std::regex("listen 8080;"),
-                                  "listen 127.0.0.1:" + std::to_string(login_port) + ";");
-        site = std::regex_replace(site, std::regex("listen 8081;"),
-                                  "listen 127.0.0.1:" + std::to_string(data_port) + ";");
+        site = substituted(site, "listen 8080 ssl;",
+                           "listen 127.0.0.1:" + std::to_string(login_port) + " ssl;");
+        site = substituted(site, "listen 8081 ssl;",
+                           "listen 127.0.0.1:" + std::to_string(data_port) + " ssl;");
+        site = substituted(site, "/etc/nginx/tls/PLACEHOLDER-obrix-fullchain\\.pem",
+                           (folder_ / "server.pem").string());
+        site = substituted(site, "/etc/nginx/tls/PLACEHOLDER-obrix-privkey\\.pem",
+                           (folder_ / "server.key").string());
         std::ofstream(folder_ / "obrix.conf") << site;
         const std::string dir = folder_.string();
         std::ofstream(folder_ / "nginx.conf")
@@ -160,9 +192,9 @@ private:
 // connection, noting every answer that is not a 200 and the newest board they saw.
 class Pollers {
 public:
-    Pollers(unsigned short port, int count) {
+    Pollers(const Nginx& nginx, int count) {
         for (int i = 0; i < count; ++i) {
-            threads_.emplace_back([this, port] { poll(port); });
+            threads_.emplace_back([this, &nginx] { poll(nginx); });
         }
     }
     ~Pollers() { stop(); }
@@ -216,12 +248,12 @@ public:
     }
 
 private:
-    void poll(unsigned short port) {
-        std::unique_ptr<testing::HttpConnection> connection;
+    void poll(const Nginx& nginx) {
+        std::unique_ptr<testing::TlsConnection> connection;
         while (running_) {
             try {
                 if (!connection) {
-                    connection = std::make_unique<testing::HttpConnection>(port);
+                    connection = nginx.connect(nginx.data_port);
                 }
                 const auto answer = connection->send("GET", "/api/svgdata", {{"X-API-Key", kKey}});
                 if (answer.status != 200) {
@@ -323,8 +355,9 @@ protected:
     }
 
     unsigned sign_in(const std::string& password, const std::string& from = {}) {
-        testing::HttpConnection login(nginx->login_port, from);
-        return login.send("POST", "/api/login", kJson, login_body("demo", password)).status;
+        return nginx->connect(nginx->login_port, from)
+            ->send("POST", "/api/login", kJson, login_body("demo", password))
+            .status;
     }
 
     testing::PostgresCluster cluster;
@@ -355,7 +388,7 @@ TEST_F(SharedModeTest, ThreeInstancesBehindNginx) {
     }
     EXPECT_EQ(sign_in(kPassword, "127.0.0.8"), 200u) << "the owner is not locked out";
 
-    Pollers pollers(nginx->data_port, 4);
+    Pollers pollers(*nginx, 4);
     ASSERT_TRUE(eventually([&] { return pollers.newest().hands >= 8; }, 10s))
         << "pollers see hands advance";
 
@@ -410,7 +443,7 @@ TEST_F(SharedModeTest, ThreeInstancesBehindNginx) {
     const auto restarted_at = Clock::now();
     EXPECT_TRUE(eventually([&] { return pollers.passed(before_restart); }, 10s))
         << "hands advance after the restart";
-    EXPECT_TRUE(eventually([&] { return sign_in(kPassword) == 200u; }, 10s));
+    EXPECT_TRUE(eventually([&] { return sign_in(kPassword) == 200u; }, 10s, 500ms));
     std::cout << "database restart: hands again after "
               << std::chrono::duration<double>(Clock::now() - restarted_at).count() << " s"
               << std::endl;
@@ -431,6 +464,146 @@ TEST_F(SharedModeTest, ThreeInstancesBehindNginx) {
         EXPECT_NE(finished.out.find("obrix-server: stopped"), std::string::npos);
         EXPECT_EQ(finished.err.find(database), std::string::npos) << "the URI stays out of the log";
     }
+}
+
+// What an internet client meets at the edge: TLS 1.2 or newer on both ports and nothing served
+// in plain text; floods from one address (a burst of sign-ins, requests whose bodies never come,
+// headers trickled a line at a time) cut by nginx itself, while a client at another address
+// signs in and polls as usual throughout.
+TEST_F(SharedModeTest, TheEdgeSpeaksOnlyTlsAndCutsFloodsFromOneAddress) {
+    ASSERT_EQ(user({"add", "demo", "--password-stdin"}, kPassword + "\n").status, 0);
+    const std::string bystander = "127.0.0.3";
+    int bystander_checks = 0;
+    const auto bystander_is_served = [&] {
+        ++bystander_checks;
+        const auto poll = nginx->connect(nginx->data_port, bystander)
+                              ->send("GET", "/api/svgdata", {{"X-API-Key", kKey}});
+        return sign_in(kPassword, bystander) == 200u && poll.status == 200u;
+    };
+    ASSERT_TRUE(bystander_is_served());
+    // An answer nginx gave itself, not one an instance gave (those are JSON).
+    const auto from_nginx = [](const testing::Answer& answer) {
+        return answer.body.find("<html>") != std::string::npos;
+    };
+
+    // Plain HTTP on either port gets no answer from an instance, and nothing older than TLS 1.2
+    // is spoken.
+    const std::string sign_in_body = login_body("demo", kPassword);
+    for (const auto& [port, request] : std::vector<std::pair<unsigned short, std::string>>{
+             {nginx->login_port,
+              "POST /api/login HTTP/1.1\r\nHost: obrix\r\nContent-Type: application/json\r\n"
+              "Content-Length: " +
+                  std::to_string(sign_in_body.size()) + "\r\n\r\n" + sign_in_body},
+             {nginx->data_port,
+              "GET /api/svgdata HTTP/1.1\r\nHost: obrix\r\nX-API-Key: " + kKey + "\r\n\r\n"}}) {
+        testing::RawConnection plain(port);
+        plain.send(request);
+        EXPECT_TRUE(plain.closed_within(5s)) << port;
+        EXPECT_EQ(plain.received.find(" 200 "), std::string::npos) << plain.received;
+        EXPECT_EQ(plain.received.find("token"), std::string::npos) << plain.received;
+        EXPECT_EQ(plain.received.find("DataX"), std::string::npos) << plain.received;
+        EXPECT_THROW(
+            testing::TlsConnection(port, nginx->certificates.authority_pem, TLS1_1_VERSION),
+            boost::system::system_error)
+            << port;
+    }
+
+    // A burst of sign-in requests from one address: past the burst nginx refuses them itself,
+    // and goes on refusing that address's sign-ins, not the bystander's. (GETs, which the
+    // instances refuse with 405 at no cost, stand in for sign-ins.)
+    const std::string burster = "127.0.0.4";
+    std::map<std::string, int> burst;
+    for (int i = 0; i < 30; ++i) {
+        const auto answer = nginx->connect(nginx->login_port, burster)->send("GET", "/api/login");
+        ++burst[std::to_string(answer.status) + (from_nginx(answer) ? " from nginx" : "")];
+    }
+    EXPECT_GT(burst["405"], 0);
+    EXPECT_GT(burst["429 from nginx"], 0);
+    EXPECT_EQ(burst["405"] + burst["429 from nginx"], 30);
+    const auto burster_signs_in =
+        nginx->connect(nginx->login_port, burster)->send("POST", "/api/login", kJson, sign_in_body);
+    EXPECT_EQ(burster_signs_in.status, 429u);
+    EXPECT_TRUE(from_nginx(burster_signs_in)) << burster_signs_in.body;
+    std::cout << "sign-in burst from one address: " << burst["405"] << " passed, "
+              << burst["429 from nginx"] << " refused by nginx" << std::endl;
+
+    // Requests whose headers are in but whose bodies never come, 40 at once from one address:
+    // nginx waits for each body itself, and past 32 at once on the sign-in port says 429.
+    const std::string holder = "127.0.0.5";
+    std::vector<std::unique_ptr<testing::TlsConnection>> held;
+    for (int i = 0; i < 40; ++i) {
+        held.push_back(nginx->connect(nginx->login_port, holder));
+        held.back()->send_raw(
+            "POST /api/telegram-id HTTP/1.1\r\nHost: obrix\r\nContent-Length: 100\r\n\r\n{");
+    }
+
+    // Headers trickled a line every half second on 50 connections to each port from one
+    // address: nginx passes none of them on and hangs up on each within its header time.
+    const std::string trickler = "127.0.0.2";
+    struct Trickle {
+        std::unique_ptr<testing::TlsConnection> connection;
+        Clock::time_point opened;
+        std::optional<Clock::duration> cut_after;
+    };
+    std::vector<Trickle> trickles;
+    for (int i = 0; i < 50; ++i) {
+        for (const auto& [port, line] :
+             {std::pair{nginx->login_port, "POST /api/login HTTP/1.1\r\nHost: obrix\r\n"},
+              std::pair{nginx->data_port, "GET /api/svgdata HTTP/1.1\r\nHost: obrix\r\n"}}) {
+            trickles.push_back({nginx->connect(port, trickler), Clock::now(), std::nullopt});
+            trickles.back().connection->send_raw(line);
+        }
+    }
+    const int bystander_checks_before = bystander_checks;
+    const auto give_up = Clock::now() + 30s;
+    std::size_t cut = 0;
+    for (int round = 0; cut < trickles.size() && Clock::now() < give_up; ++round) {
+        for (Trickle& trickle : trickles) {
+            if (!trickle.cut_after &&
+                (trickle.connection->hung_up() ||
+                 !trickle.connection->send_raw("X-Trickle: " + std::to_string(round) + "\r\n"))) {
+                trickle.cut_after = Clock::now() - trickle.opened;
+                ++cut;
+            }
+        }
+        if (round % 4 == 0) {
+            EXPECT_TRUE(bystander_is_served()) << "round " << round;
+        }
+        std::this_thread::sleep_for(500ms);  // the trickle's pace, not a wait for anything
+    }
+    ASSERT_EQ(cut, trickles.size()) << "trickling connections left open after 30 s";
+    Clock::duration first_cut = Clock::duration::max(), last_cut{};
+    for (const Trickle& trickle : trickles) {
+        first_cut = std::min(first_cut, *trickle.cut_after);
+        last_cut = std::max(last_cut, *trickle.cut_after);
+    }
+    // Within nginx's 10 s for the headers and a round of this loop; nginx's own default is 60 s.
+    EXPECT_LT(last_cut, 15s);
+    std::cout << "trickled headers: " << trickles.size() << " connections cut by nginx after "
+              << std::chrono::duration<double>(first_cut).count() << " to "
+              << std::chrono::duration<double>(last_cut).count() << " s; the bystander was served "
+              << bystander_checks - bystander_checks_before << " times meanwhile" << std::endl;
+
+    std::map<std::string, int> held_answers;
+    for (const auto& connection : held) {
+        try {
+            const auto answer = connection->read_raw_answer();
+            ++held_answers[std::to_string(answer.status) +
+                           (from_nginx(answer) ? " from nginx" : "")];
+        } catch (const boost::system::system_error&) {
+            ++held_answers["closed without an answer"];
+        }
+    }
+    EXPECT_EQ(held_answers["429 from nginx"], 40 - 32);
+    EXPECT_EQ(held_answers.count("200"), 0u);
+    std::cout << "bodies that never came, 40 from one address:";
+    for (const auto& [answer, count] : held_answers) {
+        std::cout << " " << answer << ": " << count << ";";
+    }
+    std::cout << std::endl;
+
+    EXPECT_TRUE(bystander_is_served()) << "after the floods";
+    EXPECT_EQ(nginx->errors().find("[alert]"), std::string::npos) << nginx->errors();
 }
 
 }  // namespace

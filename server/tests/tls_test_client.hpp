@@ -1,6 +1,9 @@
 // A blocking HTTPS client over loopback that trusts only the authority it is given and checks
-// that the certificate names 127.0.0.1, as a careful client would.
+// that the certificate names 127.0.0.1, as a careful client would; it can also trickle raw
+// bytes and notice the server hanging up, to play a slow client.
 #pragma once
+
+#include <poll.h>
 
 #include <utility>
 
@@ -21,11 +24,18 @@ namespace obrix::testing {
 class TlsConnection {
 public:
     // Throws boost::system::system_error when the connection or the handshake fails.
-    // `highest_version`: offer no TLS version above this one (0: any).
-    TlsConnection(unsigned short port, const std::string& authority_pem, int highest_version = 0)
+    // `highest_version`: offer no TLS version above this one (0: any). `source`: the loopback
+    // address to connect from (127.0.0.0/8 is all this machine's), to play several clients.
+    TlsConnection(unsigned short port, const std::string& authority_pem, int highest_version = 0,
+                  const std::string& source = {})
         : context_(client_context(authority_pem, highest_version)), stream_(io_, context_) {
         stream_.set_verify_callback(boost::asio::ssl::host_name_verification("127.0.0.1"));
-        stream_.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port});
+        auto& socket = stream_.next_layer();
+        if (!source.empty()) {
+            socket.open(boost::asio::ip::tcp::v4());
+            socket.bind({boost::asio::ip::make_address(source), 0});
+        }
+        socket.connect({boost::asio::ip::make_address("127.0.0.1"), port});
         stream_.handshake(boost::asio::ssl::stream_base::client);
     }
 
@@ -37,6 +47,23 @@ public:
                 const std::string& body = {}) {
         write_request(stream_, method, target, headers, body);
         return read_answer(stream_, buffer_);
+    }
+
+    // Sends bytes as they are; false when the server no longer takes them.
+    bool send_raw(const std::string& bytes) {
+        boost::system::error_code ec;
+        boost::asio::write(stream_, boost::asio::buffer(bytes), ec);
+        return !ec;
+    }
+
+    // The answer to what send_raw sent, once it has arrived whole.
+    Answer read_raw_answer() { return read_answer(stream_, buffer_); }
+
+    // True when the server has hung up: closed or reset the connection. Looks without reading,
+    // so TLS records the server sent meanwhile (session tickets) are not mistaken for it.
+    bool hung_up() {
+        pollfd state{stream_.next_layer().native_handle(), POLLRDHUP, 0};
+        return ::poll(&state, 1, 0) > 0 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
     }
 
 private:

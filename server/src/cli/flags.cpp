@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <arpa/inet.h>
+#include "accounts/address_group.hpp"
 
 namespace obrix::cli {
 
@@ -122,19 +122,7 @@ ListenAddress parse_listen_address(std::string_view text, std::string_view what)
 }
 
 bool is_loopback_host(std::string_view host) {
-    const std::string text(host);
-    in_addr v4{};
-    if (::inet_pton(AF_INET, text.c_str(), &v4) == 1) {
-        return (ntohl(v4.s_addr) >> 24) == 127;
-    }
-    in6_addr v6{};
-    if (::inet_pton(AF_INET6, text.c_str(), &v6) != 1) {
-        return false;
-    }
-    if (IN6_IS_ADDR_LOOPBACK(&v6)) {
-        return true;
-    }
-    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+    return accounts::is_loopback_address(host);
 }
 
 }  // namespace obrix::cli

@@ -130,6 +130,10 @@ int run_serve(const ServeOptions& options, std::ostream& out) {
     accounts::TokenSigner signer(std::move(secret), options.token_lifetime);
     const std::string key_text = access_key(options);
     const http::AccessKey key(key_text);
+    if (key_text == kDemoAccessKey && is_published(options)) {
+        // Written into the key file: refused like the built-in default.
+        throw std::runtime_error(demo_key_refusal());
+    }
     if (key_text == kDemoAccessKey) {
         http::log_warning(
             "the data access key is the public demo default; set your own for anything but a "

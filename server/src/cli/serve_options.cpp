@@ -4,6 +4,7 @@
 
 #include "accounts/identifier.hpp"
 #include "cli/access_key_file.hpp"
+#include "cli/account_database.hpp"
 #include "cli/data_paths.hpp"
 #include "postgres/connection.hpp"
 
@@ -101,6 +102,16 @@ void read_transport(const ParsedFlags& flags, const Environment& env, ServeOptio
 
 }  // namespace
 
+bool is_published(const ServeOptions& options) {
+    return !options.trusted_proxies.empty() || options.plain_http;
+}
+
+std::string demo_key_refusal() {
+    return "the demo access key is public (every default client build sends it); it is refused "
+           "with --trusted-proxy or --plain-http, which publish this instance: give a key of "
+           "your own with --api-key-file";
+}
+
 std::size_t login_reserved_connections(const ServeOptions& options) {
     return options.max_connections / 10;
 }
@@ -121,8 +132,7 @@ ServeOptions parse_serve_options(std::span<const std::string> args, const Enviro
     if (const auto value = flags.setting("data-listen", env)) {
         options.data_listen = parse_listen_address(*value, "--data-listen");
     }
-    const auto db = flags.setting("db", env);
-    options.database = db ? *db : default_database(env).string();
+    options.database = database_setting(flags, env);
     const bool shared = postgres::is_postgres_uri(options.database);
 
     read_access_key(flags, env, options);
@@ -192,6 +202,16 @@ ServeOptions parse_serve_options(std::span<const std::string> args, const Enviro
             parse_unsigned(*value, "--max-connections-per-address", 1, 1'000'000);
     }
     read_transport(flags, env, options);
+    if (is_published(options)) {
+        const std::string why =
+            " is refused with --trusted-proxy or --plain-http, which publish this instance";
+        if (options.seed) {
+            throw UsageError("--seed makes every shuffle predictable; it" + why);
+        }
+        if (options.access_key_file.empty() && options.access_key == kDemoAccessKey) {
+            throw UsageError(demo_key_refusal());
+        }
+    }
     return options;
 }
 
@@ -207,7 +227,8 @@ Every option may also come from the environment variable named after it.
   --api-key-file FILE        data access key, in a file  OBRIX_API_KEY_FILE
                              (made with a random key on first start if missing)
   --api-key KEY              data access key (visible to ps; prefer the file)  OBRIX_API_KEY
-                             default: the client's default build key, obrix_local_demo_key_2025
+                             default: the client's default build key, obrix_local_demo_key_2025,
+                             refused with --trusted-proxy or --plain-http
   --token-secret-file FILE   token signing secret, made on first start  OBRIX_TOKEN_SECRET_FILE
                              default: token.secret in the database's folder
                              (OBRIX_TOKEN_SECRET may hold the secret itself, 32 bytes or more)
@@ -217,13 +238,15 @@ Every option may also come from the environment variable named after it.
   --shoe-break SECONDS       empty board between shoes OBRIX_SHOE_BREAK     10
   --start-hands N            hands already dealt when the table opens  OBRIX_START_HANDS  1
   --seed N                   reproducible shuffles, loopback only  OBRIX_SEED  (unpredictable)
+                             never with --trusted-proxy or --plain-http
   --threads N                HTTP threads              OBRIX_THREADS        2
-  --trusted-proxy LIST       reverse proxies whose X-Forwarded-For names the client,
-                             addresses or networks, e.g. 127.0.0.1,10.0.0.0/8
-                                                       OBRIX_TRUSTED_PROXY  (none)
+  --trusted-proxy LIST       reverse proxies that name the client  OBRIX_TRUSTED_PROXY  (none)
+                             in X-Forwarded-For: addresses or networks up to an IPv4 /8
+                             or IPv6 /32, e.g. 127.0.0.1,10.0.0.0/8
   --tls-cert FILE            serve HTTPS with this certificate chain (PEM)  OBRIX_TLS_CERT  (plain HTTP)
                              both listeners then speak TLS 1.2 and newer only
   --tls-key FILE             the certificate's private key (PEM)  OBRIX_TLS_KEY
+                             a private file of the server's user, mode 0600
   --plain-http               plain HTTP on an address others can reach  OBRIX_PLAIN_HTTP  (off)
                              for a TLS proxy in front; the variable takes 1 or 0
   --max-connections N        open connections in all   OBRIX_MAX_CONNECTIONS  10000
@@ -232,8 +255,12 @@ Every option may also come from the environment variable named after it.
                              addresses in --trusted-proxy excepted
 
 With --db postgresql://HOST/DATABASE several instances share the accounts and one table: the
-instance holding the database's lock deals, the others serve what it publishes. Keep the
-password out of the URI (~/.pgpass or PGPASSWORD) and give every instance the same token secret.
+instance holding the database's lock deals, the others serve what it publishes. Give them a
+database of their own and the same token secret. A password in a --db URI is refused (the
+process list shows it): use a password file (PGPASSFILE, ~/.pgpass) or PGPASSWORD. A host
+across a network gets TLS with its certificate checked (sslmode=verify-full) unless the URI
+names another sslmode. Sessions ask the database for TCP keepalives, so a dealer whose machine
+froze loses the lock within about 30 s.
 
 A request must arrive within 10 s of its first byte (of the connection, for the first one); a
 kept-alive connection may idle 30 s between requests. On SIGINT or SIGTERM the server stops

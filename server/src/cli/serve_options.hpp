@@ -54,6 +54,13 @@ struct ServeOptions {
     std::size_t max_connections_per_address = 256;
 };
 
+// Whether the instance is being published to other people: behind a reverse proxy
+// (--trusted-proxy) or on plain HTTP on purpose (--plain-http). Such an instance may not run on
+// anything public or predictable: the demo access key, a seeded shuffle.
+bool is_published(const ServeOptions& options);
+// Why the demo access key is refused for a published instance.
+std::string demo_key_refusal();
+
 // The connections kept for the login listener: a tenth of all, so sign-ins still get through
 // while the data listener is flooded.
 std::size_t login_reserved_connections(const ServeOptions& options);

@@ -10,7 +10,6 @@
 #include "accounts/identifier.hpp"
 #include "accounts/password_hasher.hpp"
 #include "cli/account_database.hpp"
-#include "cli/data_paths.hpp"
 #include "cli/dates.hpp"
 #include "cli/password_prompt.hpp"
 
@@ -109,8 +108,7 @@ int run_user(std::span<const std::string> args, const Environment& env, std::ist
         return flags.has("help") ? kExitDone : kExitUsage;
     }
     const std::string& action = positional[0];
-    const auto db = flags.setting("db", env);
-    const std::string database = db ? *db : default_database(env).string();
+    const std::string database = database_setting(flags, env);
     // Opened only once the command line is known good, so a usage mistake touches nothing.
     auto open_store = [&database] { return open_account_database(database).store; };
 
@@ -230,8 +228,9 @@ std::string user_usage() {
 
 --db FILE (or OBRIX_DB) names the database; the default is
 $XDG_DATA_HOME/obrix-server/accounts.db (~/.local/share/obrix-server/accounts.db).
-A postgresql://HOST/DATABASE URI names the PostgreSQL database shared by several instances
-(a password is best kept in ~/.pgpass or PGPASSWORD, not in the URI).
+A postgresql://HOST/DATABASE URI names the PostgreSQL database shared by several instances.
+A password in a --db URI is refused, since the process list shows it to every user: keep it in
+a password file (PGPASSFILE, by default ~/.pgpass) or in PGPASSWORD, or give the URI in OBRIX_DB.
 Exit status: 0 done, 1 no such account (or, for add, the name or number is taken), 2 wrong usage.
 )";
 }

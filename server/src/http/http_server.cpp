@@ -4,7 +4,9 @@
 #include <utility>
 
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <sodium.h>
 
 #include <array>
 #include <atomic>
@@ -32,6 +34,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "accounts/private_files.hpp"
 #include "http/connection_gate.hpp"
 #include "http/exchange.hpp"
 #include "http/log.hpp"
@@ -67,6 +70,30 @@ std::string openssl_reason() {
     return text;
 }
 
+// The TLS private key, read as the other secrets are: only from a private file (see
+// read_private_file), and never by asking for a passphrase on a terminal. Null when the PEM
+// text holds no usable key.
+std::unique_ptr<EVP_PKEY, decltype(&::EVP_PKEY_free)> read_private_key(
+    const std::string& listener, const std::filesystem::path& file) {
+    std::string pem;
+    try {
+        pem = accounts::read_private_file(file);
+    } catch (const accounts::PrivateFileError& error) {
+        throw accounts::PrivateFileError(listener +
+                                         " listener: the TLS private key: " + error.what());
+    } catch (const std::exception& error) {
+        throw std::runtime_error(listener + " listener: the TLS private key: " + error.what());
+    }
+    const std::unique_ptr<BIO, decltype(&::BIO_free)> text(
+        ::BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &::BIO_free);
+    const auto no_passphrase = [](char*, int, int, void*) { return 0; };
+    std::unique_ptr<EVP_PKEY, decltype(&::EVP_PKEY_free)> key(
+        text ? ::PEM_read_bio_PrivateKey(text.get(), nullptr, no_passphrase, nullptr) : nullptr,
+        &::EVP_PKEY_free);
+    ::sodium_memzero(pem.data(), pem.size());
+    return key;
+}
+
 // A server context for `files`: TLS 1.2 and newer, OpenSSL's default ciphers for them.
 std::unique_ptr<net::ssl::context> tls_context(const std::string& listener, const TlsFiles& files) {
     auto context = std::make_unique<net::ssl::context>(net::ssl::context::tls_server);
@@ -81,7 +108,8 @@ std::unique_ptr<net::ssl::context> tls_context(const std::string& listener, cons
     if (::SSL_CTX_use_certificate_chain_file(native, files.certificate_chain.c_str()) != 1) {
         throw fail("cannot use the TLS certificate " + files.certificate_chain.string());
     }
-    if (::SSL_CTX_use_PrivateKey_file(native, files.private_key.c_str(), SSL_FILETYPE_PEM) != 1) {
+    if (::SSL_CTX_use_PrivateKey(native, read_private_key(listener, files.private_key).get()) !=
+        1) {
         throw fail("cannot use the TLS private key " + files.private_key.string());
     }
     if (::SSL_CTX_check_private_key(native) != 1) {
@@ -165,6 +193,8 @@ struct HttpServer::Impl {
     template <class Stream>
     net::awaitable<void> serve_requests(Stream& stream, const ListenerSpec& spec,
                                         const std::string& client, Connection& connection);
+    std::string request_client(const ListenerSpec& spec, const std::string& peer,
+                               std::string_view forwarded_for);
     net::awaitable<Reply> answer(const Router& router, const Request& request);
     template <class Stream>
     net::awaitable<void> send(Stream& stream, const Reply& reply, unsigned version, bool keep_alive,
@@ -182,6 +212,7 @@ struct HttpServer::Impl {
     net::thread_pool blocking;
     std::atomic<std::size_t> blocking_in_flight{0};
     std::atomic<bool> draining{false};
+    std::atomic<bool> told_of_untrusted_proxy{false};
     std::vector<tcp::acceptor> acceptors;
     std::vector<unsigned short> ports;
     std::vector<std::thread> threads;
@@ -255,6 +286,20 @@ net::awaitable<void> HttpServer::Impl::accept_loop(std::size_t listener) {
             take(std::move(more), listener, *loop);
         }
     }
+}
+
+// Whom a request is from (see TrustedProxies::client_address). A proxy of the operator's own
+// whose X-Forwarded-For is ignored is told of once, since all its clients then count as one.
+std::string HttpServer::Impl::request_client(const ListenerSpec& spec, const std::string& peer,
+                                             std::string_view forwarded_for) {
+    if (forwarded_for.empty()) {
+        return peer;
+    }
+    if (spec.trusted_proxies.ignores_likely_proxy(peer) &&
+        !told_of_untrusted_proxy.exchange(true, std::memory_order_relaxed)) {
+        log_warning(untrusted_proxy_warning(spec.name, peer));
+    }
+    return spec.trusted_proxies.client_address(peer, forwarded_for);
 }
 
 net::awaitable<Reply> HttpServer::Impl::answer(const Router& router, const Request& request) {
@@ -361,12 +406,8 @@ net::awaitable<void> HttpServer::Impl::serve_requests(Stream& stream, const List
                 break;
             }
             const auto& message = parser.get();
-            const std::string forwarded =
-                spec.trusted_proxies.empty()
-                    ? std::string()
-                    : spec.trusted_proxies.client_address(client, forwarded_for(message));
-            const Request request =
-                request_from_message(message, forwarded.empty() ? client : forwarded);
+            const std::string forwarded = request_client(spec, client, forwarded_for(message));
+            const Request request = request_from_message(message, forwarded);
             const Reply reply = co_await answer(router, request);
             co_await wait_for(reply.delay);
             // A server on its way down answers what it took on, then closes.

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "accounts/address_group.hpp"
 #include "accounts/identifier.hpp"
 
 namespace obrix::http {
 namespace {
 
 constexpr int kMappedPrefix = 96;  // ::ffff:a.b.c.d
+constexpr std::array<std::uint8_t, 16> kMappedBlock = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
 
 bool in_network(const std::array<std::uint8_t, 16>& address,
                 const std::array<std::uint8_t, 16>& network, int prefix) {
@@ -77,6 +79,20 @@ TrustedProxies TrustedProxies::parse(std::string_view list) {
             }
             network.prefix = v4 ? kMappedPrefix + prefix : prefix;
         }
+        // An IPv6 network that holds IPv4-mapped addresses trusts IPv4 clients too, so it is
+        // held to the IPv4 bound: "::/64" would trust every IPv4 address.
+        const bool holds_ipv4 =
+            in_network(kMappedBlock, network.bytes, std::min(network.prefix, kMappedPrefix));
+        if (holds_ipv4 ? network.prefix < kMappedPrefix + kWidestIpv4Prefix
+                       : network.prefix < kWidestIpv6Prefix) {
+            throw std::invalid_argument(
+                "\"" + std::string(entry) +
+                "\" spans more than one network; trust your proxies' own addresses or network "
+                "(at most an IPv4 /" +
+                std::to_string(kWidestIpv4Prefix) + " or an IPv6 /" +
+                std::to_string(kWidestIpv6Prefix) +
+                "), since anyone inside may name any address in X-Forwarded-For");
+        }
         proxies.networks_.push_back(network);
     }
     return proxies;
@@ -95,6 +111,10 @@ bool TrustedProxies::trusts(std::string_view address) const {
     return false;
 }
 
+bool TrustedProxies::ignores_likely_proxy(std::string_view peer) const {
+    return accounts::is_private_address(peer) && !trusts(peer);
+}
+
 std::string TrustedProxies::client_address(std::string_view peer,
                                            std::string_view forwarded_for) const {
     std::string_view client = peer;
@@ -110,6 +130,17 @@ std::string TrustedProxies::client_address(std::string_view peer,
         client = entry;
     }
     return std::string(client);
+}
+
+std::string untrusted_proxy_warning(std::string_view listener, std::string_view peer) {
+    const std::string who(peer);
+    return std::string(listener) + " listener: " + who +
+           " sends X-Forwarded-For, which is ignored: it is not in --trusted-proxy, so every "
+           "client behind it counts as " +
+           who +
+           " and a few clients' failed sign-ins block them all; if it is your reverse proxy, "
+           "start with --trusted-proxy " +
+           who + " (OBRIX_TRUSTED_PROXY). Said once.";
 }
 
 }  // namespace obrix::http

@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -80,7 +81,10 @@ struct Notification {
 class Connection {
 public:
     // Connects with a libpq connection string or URI (postgresql://…); throws PgError. The
-    // password is best kept out of it: libpq also reads PGPASSWORD and ~/.pgpass.
+    // password is best kept out of it: libpq also reads PGPASSWORD and ~/.pgpass. A host on
+    // the network gets TLS with its certificate verified unless told otherwise (see
+    // default_sslmode), and the session asks the server for TCP keepalives, so that the
+    // server ends it, and frees its locks, within about 30 s of this machine going silent.
     explicit Connection(const std::string& conninfo);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -111,5 +115,17 @@ private:
 // True when `database` names a PostgreSQL database (a postgresql:// or postgres:// URI)
 // rather than a file.
 bool is_postgres_uri(std::string_view database);
+
+// The environment as libpq reads it (PGHOST, PGSSLMODE…); a function so tests can give one.
+using Environment = std::function<std::optional<std::string>(const std::string& name)>;
+
+// The sslmode a connection to `conninfo` gets when neither it nor PGSSLMODE names one:
+// "verify-full" (encrypted, and the server's certificate checked against the host's name) as
+// soon as one of its hosts is reached over a network; none, leaving libpq's own default, when
+// every host is a Unix socket, "localhost" or a loopback address.
+std::optional<std::string> default_sslmode(const std::string& conninfo, const Environment& env);
+
+// Whether `conninfo` holds a password (postgresql://user:secret@host/… or password=…).
+bool names_password(const std::string& conninfo);
 
 }  // namespace obrix::postgres
