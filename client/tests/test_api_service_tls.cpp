@@ -8,6 +8,7 @@
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 #include "await_task.h"
 #include "platform/keychain_credential_store.h"
@@ -112,13 +113,30 @@ private slots:
     }
 
     // The server's certificate is checked: a client that does not know the authority stops at
-    // the handshake, and the password never leaves it.
+    // the handshake, and the password never leaves it. The failure must be the certificate's,
+    // on the same server that the trusting client talks to, not a refused connection or a
+    // handshake the client could not even begin.
     void refusesTheServerWithoutTheTestAuthority() {
         trustTestAuthority(false);
         const auto api = makeApi();
-        QVERIFY_THROWS_EXCEPTION(TransportError,
-                                 awaitTask(api->login(QStringLiteral("demo"), kPassword)));
-        QVERIFY_THROWS_EXCEPTION(TransportError, awaitTask(api->fetchSvgData()));
+        const auto failure = [](const std::function<void()>& call) -> QString {
+            try {
+                call();
+            } catch (const TransportError& error) {
+                return failureText(error);
+            }
+            return QStringLiteral("<no failure>");
+        };
+        const QString login =
+            failure([&] { awaitTask(api->login(QStringLiteral("demo"), kPassword)); });
+        const QString poll = failure([&] { awaitTask(api->fetchSvgData()); });
+        for (const QString& text : {login, poll}) {
+            QVERIFY2(text.startsWith(QStringLiteral("SSL handshake failed")) &&
+                         text.contains(QStringLiteral("certificate")),
+                     qPrintable(text));
+        }
+        trustTestAuthority(true);
+        QCOMPARE(awaitTask(makeApi()->fetchSvgData()).statusCode, 200);
     }
 };
 

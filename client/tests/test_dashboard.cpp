@@ -6,6 +6,7 @@
 #include "app_fixture.h"
 #include "await_task.h"
 #include "console_capture.h"
+#include "dashboard_driver.h"
 #include "models/prediction_history_manager.h"
 #include "platform/keychain_credential_store.h"
 #include "providers/svg_data_provider.h"
@@ -31,56 +32,7 @@ QString historyJson(const char* strategy, int turn, bool correct) {
         .arg(turn);
 }
 
-// A signed-in client whose holder is driven poll by poll.
-class Dashboard {
-public:
-    Dashboard() {
-        fixture.server.respond("/api/login", ScriptedResponse::json(200, R"({"token":"t"})"));
-        MyApp& app = fixture.start();
-        auto* login = qobject_cast<LoginScreen*>(app.navigator().top());
-        login->idField()->setText(QStringLiteral("user"));
-        login->passwordField()->setText(QStringLiteral("secret1"));
-        // The holder is made with the dashboard; its start-up reset reaches the keyring and
-        // would wipe a poll that ended before it, so the tests begin once it has ended.
-        ConsoleCapture console;
-        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return qobject_cast<DashboardScreen*>(app.navigator().top()); },
-                             10'000)) {
-            FAIL_SETUP(QStringLiteral("the dashboard did not open within 10 s of signing in"));
-        }
-        screen = qobject_cast<DashboardScreen*>(app.navigator().top());
-        holder = app.gameDataIfCreated();
-        if (!QTest::qWaitFor(
-                [&] {
-                    return console.contains(
-                        QStringLiteral("All data cleared: cache and memory initialized"));
-                },
-                10'000)) {
-            FAIL_SETUP(QStringLiteral("the holder's start-up reset did not end within 10 s"));
-        }
-    }
-
-    void poll(const QByteArray& marks, const QByteArray& predictions = QByteArray()) {
-        fixture.server.respond("/api/svgdata", ScriptedResponse::json(200, marks));
-        if (!predictions.isEmpty()) {
-            fixture.server.respond("/api/predict", ScriptedResponse::json(200, predictions));
-        }
-        awaitTask(holder->fetchSvgData());
-    }
-
-    QString text(const char* name) const {
-        auto* label = screen->findChild<QLabel*>(QString::fromLatin1(name));
-        return label ? label->text() : QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
-    }
-    bool shown(const char* name) const {
-        auto* widget = screen->findChild<QWidget*>(QString::fromLatin1(name));
-        return widget && widget->isVisibleTo(screen);
-    }
-
-    AppFixture fixture;
-    DashboardScreen* screen = nullptr;
-    SvgDataProvider* holder = nullptr;
-};
+using Dashboard = DashboardDriver;
 
 }  // namespace
 
@@ -274,8 +226,11 @@ private slots:
         QCOMPARE(card->derivedRoad(1)->usedColumns(), 6);
         QCOMPARE(card->derivedRoad(2)->usedColumns(), 5);
         QCOMPARE(card->derivedRoad(3)->usedColumns(), 5);
-        QVERIFY(card->ifPlayer()->marks() !=
-                (PreviewMarks::Marks{Mark::Blue, Mark::Blue, Mark::Red}));
+        // The preview now reads the longer shoe: another Player is red in every road, a Banker
+        // blue in every road.
+        QCOMPARE(card->ifPlayer()->marks(), (PreviewMarks::Marks{Mark::Red, Mark::Red, Mark::Red}));
+        QCOMPARE(card->ifBanker()->marks(),
+                 (PreviewMarks::Marks{Mark::Blue, Mark::Blue, Mark::Blue}));
     }
 
     // The right column at the window's first size: the prediction section at its natural

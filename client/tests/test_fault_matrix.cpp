@@ -318,9 +318,11 @@ private slots:
 
     // A prediction request that never answers must not hold up the poll: the shoe keeps
     // following the table while more requests hang than there are connections to one address,
-    // and predictions return once the hanging requests have timed out.
+    // and predictions return once the hanging requests have timed out. A time-out of 2 s
+    // instead of the product's 15 s: the twenty polls the shoe needs take about one.
     void aHangingPredictionServerDoesNotHoldUpThePoll() {
         ProviderFixture fixture;
+        fixture.api().setRequestTimeout(2s);
         ScriptedResponse hang;
         hang.fault = Fault::Hang;
         fixture.server.respond("/api/predict", hang);

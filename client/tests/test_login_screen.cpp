@@ -116,9 +116,9 @@ private slots:
 
     void theBusyButtonIgnoresPressesAndEnterSubmits() {
         AppFixture fixture;
-        ScriptedResponse slow = ScriptedResponse::json(401, "{}");
-        slow.delay = 300ms;
-        fixture.server.respond("/api/login", slow);
+        ScriptedResponse held = ScriptedResponse::json(401, "{}");
+        held.held = true;
+        fixture.server.respond("/api/login", held);
         MyApp& app = fixture.start();
         LoginScreen* login = loginOf(app);
         typeInto(login->idField(), QStringLiteral("user"));
@@ -131,6 +131,9 @@ private slots:
         QTest::mouseClick(login->loginButton(), Qt::LeftButton);
         QTest::keyClick(login->idField(), Qt::Key_Enter);
 
+        QTRY_COMPARE(fixture.server.heldCount("/api/login"), 1);
+        QVERIFY(login->isLoading());
+        fixture.server.release("/api/login");
         QTRY_VERIFY(!login->isLoading());
         QCOMPARE(fixture.server.requestCount("/api/login"), 1);
         QVERIFY(login->loginButton()->isEnabled());
@@ -250,15 +253,18 @@ private slots:
 
     void theSupportButtonWaitsForTheIdAndOpensTelegram() {
         AppFixture fixture;
-        ScriptedResponse slow = ScriptedResponse::json(200, "{\"telegram_id\":\"obrix/help?x#y\"}");
-        slow.delay = 300ms;
-        fixture.server.respond("/api/telegram-id", slow);
+        ScriptedResponse held = ScriptedResponse::json(200, "{\"telegram_id\":\"obrix/help?x#y\"}");
+        held.held = true;
+        fixture.server.respond("/api/telegram-id", held);
         MyApp& app = fixture.start();
         LoginScreen* login = loginOf(app);
         QVERIFY(login->isLoadingTelegramId());
         QVERIFY(!login->supportButton()->isEnabled());
         QVERIFY(login->loginButton()->isEnabled());
 
+        QTRY_COMPARE(fixture.server.heldCount("/api/telegram-id"), 1);
+        QVERIFY(!login->supportButton()->isEnabled());
+        fixture.server.release("/api/telegram-id");
         QTRY_VERIFY(login->supportButton()->isEnabled());
         QTest::mouseClick(login->supportButton(), Qt::LeftButton);
         // The id stays one path segment of the link, whatever it holds.

@@ -107,18 +107,22 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<int>("row");
         QTest::addColumn<QRgb>("colour");
+        QTest::addColumn<RoadShape>("shape");
 
         // The worked example: 1군 RRBBBRBBBR, 2군 BRRBRBBB, 3군 RRRBBRB.
+        constexpr auto ring = RoadShape::Ring, dot = RoadShape::Dot, slash = RoadShape::Slash;
         for (const bool dark : {false, true}) {
             const char* look = dark ? "dark" : "light";
-            QTest::addRow("%s: 1군's first ring, red", look) << dark << 1 << 0 << 0 << kRed;
-            QTest::addRow("%s: 1군's ring in column 1, blue", look) << dark << 1 << 1 << 2 << kBlue;
-            QTest::addRow("%s: 2군's first dot, blue", look) << dark << 2 << 0 << 0 << kBlue;
+            QTest::addRow("%s: 1군's first ring, red", look) << dark << 1 << 0 << 0 << kRed << ring;
+            QTest::addRow("%s: 1군's ring in column 1, blue", look)
+                << dark << 1 << 1 << 2 << kBlue << ring;
+            QTest::addRow("%s: 2군's first dot, blue", look) << dark << 2 << 0 << 0 << kBlue << dot;
             QTest::addRow("%s: 2군's dot below in column 1, red", look)
-                << dark << 2 << 1 << 1 << kRed;
-            QTest::addRow("%s: 3군's first slash, red", look) << dark << 3 << 0 << 0 << kRed;
+                << dark << 2 << 1 << 1 << kRed << dot;
+            QTest::addRow("%s: 3군's first slash, red", look)
+                << dark << 3 << 0 << 0 << kRed << slash;
             QTest::addRow("%s: 3군's slash in column 3, blue", look)
-                << dark << 3 << 3 << 0 << kBlue;
+                << dark << 3 << 3 << 0 << kBlue << slash;
         }
     }
 
@@ -130,6 +134,7 @@ private slots:
         QFETCH(int, column);
         QFETCH(int, row);
         QFETCH(QRgb, colour);
+        QFETCH(RoadShape, shape);
         const Theme& look = dark ? darkTheme() : lightTheme();
         Shown shown(look, kWorkedExample);
         QVERIFY(QTest::qWaitForWindowExposed(&shown.card));
@@ -141,7 +146,8 @@ private slots:
         const int top = origin.y();
         const QRgb centre = image.pixel(left + pitch / 2, top + pitch / 2);
         const QRgb card = look.card.rgba();
-        switch (strip.shape()) {
+        QCOMPARE(strip.shape(), shape);
+        switch (shape) {
             case RoadShape::Ring:
                 QCOMPARE(image.pixel(left + pitch / 2, top + 2), colour);
                 QCOMPARE(centre, card);

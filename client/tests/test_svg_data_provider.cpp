@@ -389,7 +389,7 @@ private slots:
                     olderStatus, olderStatus == 200
                                      ? marksJson(QStringLiteral("s"), QStringLiteral("PPPPP"))
                                      : QByteArray(R"({"error":"key"})"));
-                older.delay = 400ms;
+                older.held = true;
                 return older;
             }
             return ScriptedResponse::json(200,
@@ -398,9 +398,10 @@ private slots:
 
         ConsoleCapture console;
         auto older = provider->fetchSvgData();
-        QTRY_COMPARE(served, 1);
+        QTRY_COMPARE(fixture.server.heldCount("/api/svgdata"), 1);
         awaitTask(provider->fetchSvgData());
         QCOMPARE(provider->results().size(), 6);
+        QVERIFY(fixture.server.release("/api/svgdata"));
         awaitTask(std::move(older));
 
         QCOMPARE(provider->results().size(), 6);
@@ -426,7 +427,8 @@ private slots:
     void aLatePredictionAnswerIsDropped() {
         QFETCH(bool, timesOut);
         ProviderFixture fixture;
-        fixture.api().setRequestTimeout(300ms);
+        // Long enough for the newer refresh to be applied first, however loaded the machine.
+        fixture.api().setRequestTimeout(1s);
         auto provider = fixture.makeReadyProvider();
         const QByteArray older = QStringLiteral(R"({"nextPredictions":[{"strategy":"빈도법","probabilities":{"Player":0.5,"Banker":0.5}}],"history":[%1]})")
                                      .arg(history("빈도법", 5, false))
@@ -441,7 +443,7 @@ private slots:
                 if (timesOut) {
                     late.fault = ScriptedResponse::Fault::Hang;
                 } else {
-                    late.delay = 400ms;
+                    late.held = true;
                 }
                 return late;
             }
@@ -457,6 +459,7 @@ private slots:
 
         ConsoleCapture console;
         QSignalSpy notified(provider.get(), &SvgDataProvider::changed);
+        QCOMPARE(fixture.server.release("/api/predict"), !timesOut);
         awaitTask(std::move(first));
 
         QCOMPARE(provider->results().size(), 11);

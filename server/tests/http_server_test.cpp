@@ -348,17 +348,9 @@ TEST(HttpServer, APoliteStopAnswersTheRequestUnderWay) {
     auto stopped =
         std::async(std::launch::async, [&] { return server.shutdown(std::chrono::seconds(30)); });
 
-    EXPECT_TRUE(idle.closed_by_server()) << "an idle connection is closed at once";
-    bool refusing = false;
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!refusing && std::chrono::steady_clock::now() < deadline) {
-        boost::asio::io_context io;
-        boost::asio::ip::tcp::socket probe(io);
-        boost::system::error_code ec;
-        probe.connect({boost::asio::ip::make_address("127.0.0.1"), port}, ec);
-        refusing = ec == boost::asio::error::connection_refused;
-    }
-    EXPECT_TRUE(refusing) << "no new connections";
+    EXPECT_TRUE(idle.closed_by_server(kPatience)) << "an idle connection is closed at once";
+    EXPECT_TRUE(obrix::testing::refuses_connections_within(port, kPatience))
+        << "no new connections";
     EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
         << "waits for the request under way";
 

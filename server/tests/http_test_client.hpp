@@ -17,6 +17,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace obrix::testing {
 
@@ -91,8 +92,13 @@ public:
         return read_answer(socket_, buffer_, to_head);
     }
 
-    // True when the server has closed its side: a read gives end of file.
-    bool closed_by_server() {
+    // True when the server closes its side within `wait`: a read gives end of file. A server
+    // that keeps the connection open fails the test instead of hanging it.
+    bool closed_by_server(std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+        pollfd ready{socket_.native_handle(), POLLIN, 0};
+        if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0) {
+            return false;
+        }
         char byte;
         boost::system::error_code ec;
         socket_.read_some(boost::asio::buffer(&byte, 1), ec);
@@ -168,5 +174,24 @@ private:
     boost::asio::io_context io_;
     boost::asio::ip::tcp::socket socket_;
 };
+
+// True once a connection to `port` on loopback is refused, trying now and then for up to
+// `wait`: a listener that closes does so in its own time.
+inline bool refuses_connections_within(unsigned short port, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::socket probe(io);
+        boost::system::error_code ec;
+        probe.connect({boost::asio::ip::make_address("127.0.0.1"), port}, ec);
+        if (ec == boost::asio::error::connection_refused) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the pace of the probes
+    }
+}
 
 }  // namespace obrix::testing

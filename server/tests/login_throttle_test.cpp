@@ -152,9 +152,12 @@ TEST_F(LoginThrottleTest, ASuccessClearsItsPairAndGivesBackItsAddressCharge) {
 }
 
 // A flood of names nobody has: every one is counted, the store never grows past its bound,
-// the oldest short-lived counts make room, and the owner's trust outlives the flood.
-TEST_F(LoginThrottleTest, AMillionDistinctNamesStayWithinTheBoundAndTheOwnerIsNotSlowed) {
-    constexpr std::size_t kCapacity = 10'000;
+// the oldest short-lived counts make room, and the owner's trust outlives the flood. The bound
+// is the capacity given: a small one and some fifty times as many counters as fit in it show
+// it as a million names would the default.
+TEST_F(LoginThrottleTest, AFloodOfDistinctNamesStaysWithinTheBoundAndTheOwnerIsNotSlowed) {
+    constexpr std::size_t kCapacity = 200;
+    constexpr int kNames = 5'000;
     store = std::make_shared<MemoryThrottleStore>(kCapacity, [this] { return now; });
     LoginThrottle bounded(store, std::vector<unsigned char>(32, 3));
     bounded.succeeded(bounded.begin("account:1", "198.51.100.1"));
@@ -166,7 +169,7 @@ TEST_F(LoginThrottleTest, AMillionDistinctNamesStayWithinTheBoundAndTheOwnerIsNo
                "." + std::to_string(group & 255);
     };
     std::size_t largest = 0;
-    for (int n = 0; n < 1'000'000; ++n) {
+    for (int n = 0; n < kNames; ++n) {
         // Guesses at the owner's account among them, so that it is under attack throughout.
         const std::string name = n % 100 == 0 ? "account:1" : "name:" + std::to_string(n);
         const auto attempt = bounded.begin(name, address_of(n));
@@ -184,13 +187,14 @@ TEST_F(LoginThrottleTest, AMillionDistinctNamesStayWithinTheBoundAndTheOwnerIsNo
     EXPECT_EQ(owner.delay, 0ms);
 
     // The newest guesser is tracked, not silently dropped: its pair blocks at the fifth failure.
-    const std::string last_address = address_of(999'999);
+    const std::string last_name = "name:" + std::to_string(kNames - 1);
+    const std::string last_address = address_of(kNames - 1);
     for (int i = 0; i < 4; ++i) {
-        const auto attempt = bounded.begin("name:999999", last_address);
+        const auto attempt = bounded.begin(last_name, last_address);
         ASSERT_EQ(attempt.refused_by, ThrottleBlock::None) << i;
         bounded.failed(attempt);
     }
-    EXPECT_EQ(bounded.begin("name:999999", last_address).refused_by, ThrottleBlock::Pair);
+    EXPECT_EQ(bounded.begin(last_name, last_address).refused_by, ThrottleBlock::Pair);
 }
 
 TEST(AddressGroup, OneSubscriberOneGroup) {

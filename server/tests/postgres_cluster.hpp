@@ -87,29 +87,30 @@ public:
         }
     }
 
-    // Starts the server and waits until it accepts connections.
+    // Starts the server and waits until it accepts connections. The port was free when it
+    // was picked, but any other program may bind it before PostgreSQL does (tests run side by
+    // side): then the first start moves to another free port, and a restart, whose clients
+    // know the port, tries the same one again a little later.
     void start() {
         if (server_ > 0) {
             return;
         }
-        server_ =
-            spawn_as_owner({binary("postgres"), "-D", data().string(), "-p", std::to_string(port_),
-                            "-c", "listen_addresses=127.0.0.1", "-c",
-                            "unix_socket_directories=" + folder_.path().string(), "-c", "fsync=off",
-                            "-c", "full_page_writes=off", "-c", "max_connections=200"},
-                           folder_ / "server.log", true);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (PQping(uri().c_str()) != PQPING_OK) {
-            int status = 0;
-            if (::waitpid(server_, &status, WNOHANG) == server_) {
-                server_ = -1;
-                throw std::runtime_error("PostgreSQL did not start:\n" + log());
+        for (;;) {
+            const std::string failure = start_once(deadline);
+            if (failure.empty()) {
+                started_ = true;
+                return;
             }
-            if (std::chrono::steady_clock::now() > deadline) {
-                throw std::runtime_error("PostgreSQL did not accept connections within 60 s:\n" +
-                                         log());
+            if (failure.find("Address already in use") == std::string::npos ||
+                std::chrono::steady_clock::now() > deadline) {
+                throw std::runtime_error("PostgreSQL did not start:\n" + failure);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (started_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));  // retry pace
+            } else {
+                port_ = free_port();
+            }
         }
     }
 
@@ -138,6 +139,35 @@ private:
     };
 
     std::filesystem::path data() const { return folder_ / "data"; }
+
+    // One start on port_: empty once it accepts connections, else its log since this start.
+    std::string start_once(std::chrono::steady_clock::time_point deadline) {
+        const std::size_t logged = log().size();
+        server_ =
+            spawn_as_owner({binary("postgres"), "-D", data().string(), "-p", std::to_string(port_),
+                            "-c", "listen_addresses=127.0.0.1", "-c",
+                            "unix_socket_directories=" + folder_.path().string(), "-c", "fsync=off",
+                            "-c", "full_page_writes=off", "-c", "max_connections=200"},
+                           folder_ / "server.log", true);
+        // A ping that waits at most two seconds: whoever holds the port may never answer.
+        const std::string ping = uri() + "?connect_timeout=2";
+        for (;;) {
+            int status = 0;
+            if (::waitpid(server_, &status, WNOHANG) == server_) {
+                server_ = -1;
+                return log().substr(logged);
+            }
+            if (PQping(ping.c_str()) == PQPING_OK) {
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                throw std::runtime_error("PostgreSQL did not accept connections within 60 s:\n" +
+                                         log());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
 
     static std::string binary(const std::string& name) {
         for (const char* dir : {"/usr/lib/postgresql/17/bin", "/usr/lib/postgresql/16/bin",
@@ -212,6 +242,7 @@ private:
     uid_t uid_ = 0;
     gid_t gid_ = 0;
     unsigned short port_;
+    bool started_ = false;  // once: its clients know the port from then on
     pid_t server_ = -1;
     int databases_ = 0;
 };

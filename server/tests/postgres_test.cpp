@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -38,6 +39,19 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     }
     return true;
 }
+
+// Stops the shared cluster for as long as it lives: however the test leaves the scope, an
+// assertion's early return included, the cluster runs again for the tests after it.
+class ClusterStopped {
+public:
+    explicit ClusterStopped(PostgresCluster& cluster) : cluster_(cluster) { cluster_.stop(); }
+    ~ClusterStopped() { cluster_.start(); }
+    ClusterStopped(const ClusterStopped&) = delete;
+    ClusterStopped& operator=(const ClusterStopped&) = delete;
+
+private:
+    PostgresCluster& cluster_;
+};
 
 int schema_version(Connection& connection) {
     return static_cast<int>(connection.run("SELECT version FROM schema_version").integer(0, 0));
@@ -102,9 +116,10 @@ TEST(PostgresAccountStore, CarriesOnAfterTheDatabaseRestarts) {
     PostgresAccountStore store(std::make_shared<SharedConnection>(cluster.create_database()));
     store.add({"minji", std::nullopt, "hash", std::nullopt}, 1);
 
-    cluster.stop();
-    EXPECT_THROW(store.find_by_username("minji"), PgError) << "no database, no answer";
-    cluster.start();
+    {
+        const ClusterStopped down(cluster);
+        EXPECT_THROW(store.find_by_username("minji"), PgError) << "no database, no answer";
+    }
     EXPECT_TRUE(store.find_by_username("minji").has_value()) << "reconnected on its own";
     EXPECT_NO_THROW(store.set_disabled("minji", true, 2));
 }
@@ -142,7 +157,7 @@ protected:
                                     .timing = {.hand_interval = table::Seconds(0.05),
                                                .shoe_break = table::Seconds(0.2),
                                                .start_hands = 10},
-                                    .instance = "instance " + std::to_string(seed),
+                                    .instance = name_of(seed - 1),
                                     .lead_retry = 100ms,
                                     .reconnect_pause = 50ms},
                 [seed] { return baccarat::ShuffleRandom::from_seed(seed); }, instance->board,
@@ -154,6 +169,19 @@ protected:
         }
         // The schema, as a server's account store would create it at start.
         PostgresAccountStore(std::make_shared<SharedConnection>(uri));
+        // Every snapshot written, kept apart as it was written: the table's own row only ever
+        // holds the newest.
+        Connection(uri).run_script(R"(
+            CREATE TABLE published (seq BIGINT, dealer TEXT, shoe_id TEXT, hands INTEGER,
+                                    marks_body TEXT, predictions_body TEXT);
+            CREATE FUNCTION note_published() RETURNS trigger LANGUAGE plpgsql AS $$
+            BEGIN
+                INSERT INTO published VALUES (NEW.seq, NEW.dealer, NEW.shoe_id, NEW.hands,
+                                              NEW.marks_body, NEW.predictions_body);
+                RETURN NEW;
+            END $$;
+            CREATE TRIGGER note_published AFTER UPDATE ON table_snapshot
+                FOR EACH ROW EXECUTE FUNCTION note_published();)");
     }
     void TearDown() override {
         for (auto& instance : instances) {
@@ -186,6 +214,32 @@ protected:
         return true;
     }
 
+    struct Published {
+        std::int64_t seq = 0;
+        std::string dealer;
+        std::string shoe;
+        int hands = 0;
+        std::string marks_body;
+        std::string predictions_body;
+    };
+    // The snapshots written so far by `dealer` ("instance N"; any when empty), oldest first.
+    std::vector<Published> published(const std::string& dealer = {}) const {
+        const Result rows = Connection(uri).run(
+            "SELECT seq, dealer, shoe_id, hands, marks_body, predictions_body FROM published "
+            "WHERE $1 = '' OR dealer = $1 ORDER BY seq",
+            {param(dealer)});
+        std::vector<Published> found;
+        for (int row = 0; row < rows.rows(); ++row) {
+            found.push_back({rows.integer(row, 0), rows.text(row, 1), rows.text(row, 2),
+                             static_cast<int>(rows.integer(row, 3)), rows.text(row, 4),
+                             rows.text(row, 5)});
+        }
+        return found;
+    }
+    static std::string name_of(std::size_t index) {
+        return "instance " + std::to_string(index + 1);
+    }
+
     std::string uri;
     std::vector<std::unique_ptr<Instance>> instances;
 };
@@ -193,7 +247,10 @@ protected:
 TEST_F(SharedTableTest, OneDealsAndTheOthersServeItsSnapshots) {
     instances[0]->table->start();
     EXPECT_TRUE(instances[0]->table->dealing()) << "the first to start takes the lead";
-    EXPECT_EQ(instances[0]->hands(), 10) << "with the head start of a table that opens";
+    const std::vector<Published> first = published();
+    ASSERT_FALSE(first.empty()) << "a snapshot before start() returns";
+    EXPECT_EQ(first.front().dealer, name_of(0));
+    EXPECT_EQ(first.front().hands, 10) << "with the head start of a table that opens";
     for (auto& instance : instances) {
         instance->table->start();
         EXPECT_FALSE(instance->shoe().empty()) << "a snapshot before serving";
@@ -221,8 +278,21 @@ TEST_F(SharedTableTest, OneDealsAndTheOthersServeItsSnapshots) {
     sampler.join();
     EXPECT_EQ(backwards, 0);
     EXPECT_EQ(dealers(), 1);
-    EXPECT_EQ(instances[1]->board.current()->marks_body.substr(0, 30),
-              instances[0]->board.current()->marks_body.substr(0, 30));
+    // What a follower serves is, byte for byte, what the dealer wrote at that hand.
+    std::vector<std::shared_ptr<const table::Snapshot>> served;
+    for (const auto& instance : instances) {
+        served.push_back(instance->board.current());
+    }
+    const std::vector<Published> written = published(name_of(0));  // read after: it has them
+    for (std::size_t i = 1; i < instances.size(); ++i) {
+        const auto& snapshot = served[i];
+        const auto same = std::find_if(written.begin(), written.end(), [&](const Published& p) {
+            return p.shoe == snapshot->shoe_id && p.hands == snapshot->hands;
+        });
+        ASSERT_NE(same, written.end()) << name_of(i) << " serves a snapshot nobody wrote";
+        EXPECT_EQ(snapshot->marks_body, same->marks_body) << name_of(i);
+        EXPECT_EQ(snapshot->predictions_body, same->predictions_body) << name_of(i);
+    }
 }
 
 TEST_F(SharedTableTest, WhenTheDealerStopsAnotherTakesTheLeadWithANewShoe) {
@@ -241,7 +311,13 @@ TEST_F(SharedTableTest, WhenTheDealerStopsAnotherTakesTheLeadWithANewShoe) {
         return instances[1]->shoe() == new_shoe && instances[2]->shoe() == new_shoe &&
                instances[1]->hands() > 3 && instances[2]->hands() > 3;
     })) << "hands advance again everywhere";
-    EXPECT_LT(next->hands(), 10 + 5) << "no head start for the new dealer's shoe";
+    const std::size_t next_index = next == instances[1].get() ? 1 : 2;
+    const std::vector<Published> from_next = published(name_of(next_index));
+    ASSERT_FALSE(from_next.empty());
+    EXPECT_EQ(from_next.front().seq, instances[0]->table->newest() + 1)
+        << "the new dealer's first snapshot follows the old dealer's last";
+    EXPECT_EQ(from_next.front().shoe, new_shoe) << "a new shoe from the new dealer's first hand";
+    EXPECT_EQ(from_next.front().hands, 1) << "no head start for the new dealer's shoe";
 }
 
 TEST_F(SharedTableTest, ADealerWhoseSessionIsCutStopsAndTheTableGoesOn) {
@@ -271,12 +347,14 @@ TEST_F(SharedTableTest, ServesTheLastSnapshotWhileTheDatabaseIsDownThenCarriesOn
         instance->table->start();
     }
     ASSERT_TRUE(eventually([&] { return instances[2]->hands() > 12; }));
-    PostgresCluster& cluster = PostgresCluster::shared();
-    cluster.stop();
-    ASSERT_TRUE(eventually([&] { return dealers() == 0; })) << "nobody deals without a database";
-    const std::int64_t frozen = instances[2]->table->newest();
-    EXPECT_FALSE(instances[2]->shoe().empty()) << "the board is not blanked";
-    cluster.start();
+    std::int64_t frozen = 0;
+    {
+        const ClusterStopped down(PostgresCluster::shared());
+        ASSERT_TRUE(eventually([&] { return dealers() == 0; }))
+            << "nobody deals without a database";
+        frozen = instances[2]->table->newest();
+        EXPECT_FALSE(instances[2]->shoe().empty()) << "the board is not blanked";
+    }
     EXPECT_TRUE(eventually([&] {
         return dealers() == 1 && instances[0]->table->newest() > frozen + 3 &&
                instances[1]->table->newest() > frozen + 3 &&

@@ -55,7 +55,7 @@ public:
         err_ = err[0];
     }
     ~ChildProcess() {
-        if (pid_ > 0) {
+        if (pid_ > 0 && !ended_) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
@@ -113,19 +113,32 @@ public:
         ::close(err_);
         err_ = -1;
     }
-    void signal(int number) { ::kill(pid_, number); }
+    void signal(int number) {
+        if (pid_ > 0 && !ended_) {  // never a process id that running() has given back
+            ::kill(pid_, number);
+        }
+    }
     pid_t pid() const { return pid_; }
+
+    // False once the child has ended (its status is kept for wait()).
+    bool running() {
+        if (pid_ > 0 && !ended_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) {
+            ended_ = true;
+        }
+        return pid_ > 0 && !ended_;
+    }
 
     Finished wait() {
         close_stdin_if_open();
         Finished finished;
         finished.out = drain(out_);
         finished.err = err_ >= 0 ? drain(err_) : std::string();
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
+        if (!ended_) {
+            ::waitpid(pid_, &status_, 0);
+        }
         pid_ = -1;
-        finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        finished.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        finished.status = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+        finished.signal = WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
         return finished;
     }
 
@@ -144,6 +157,8 @@ private:
     }
 
     pid_t pid_ = -1;
+    bool ended_ = false;  // reaped by running()
+    int status_ = 0;
     int in_ = -1, out_ = -1, err_ = -1;
 };
 

@@ -77,14 +77,6 @@ std::string login_request(const std::string& body) {
            std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-bool refuses_connections(unsigned short port) {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::socket probe(io);
-    boost::system::error_code ec;
-    probe.connect({boost::asio::ip::make_address("127.0.0.1"), port}, ec);
-    return ec == boost::asio::error::connection_refused;
-}
-
 TEST_F(ServerProcessTest, AccountCommandsForScripts) {
     EXPECT_EQ(user({"show", "demo"}).status, 1) << "no such account yet";
 
@@ -339,7 +331,10 @@ TEST_F(ServerProcessTest, CtrlCAtThePasswordPromptGivesTheTerminalItsEchoBack) {
 
 // A stop asked for while a sign-in's answer is held back (the account is under attack, so
 // answers to addresses it never signed in from wait): the password was checked, so the owner
-// still gets the token; meanwhile nobody new gets in and idle pollers are let go.
+// still gets the token; meanwhile nobody new gets in and idle pollers are let go. Eight
+// failures hold the owner's answer for the throttle's longest hold, 2 s from its password
+// check; the stop is asked for as soon as the check is logged, and the answer carries
+// "Connection: close" only if the stop came while it was held.
 TEST_F(ServerProcessTest, SigtermAnswersASignInWhosePasswordWasCheckedThenExitsZero) {
     ASSERT_EQ(user({"add", "demo", "--password-stdin"}, "demo password 1\n").status, 0);
     testing::ChildProcess server(command(serve_args()), env());
@@ -368,16 +363,14 @@ TEST_F(ServerProcessTest, SigtermAnswersASignInWhosePasswordWasCheckedThenExitsZ
         }
     }
     ASSERT_TRUE(checked) << "the password check was never logged";
-    ASSERT_TRUE(owner.received.empty()) << "the answer is held back: " << owner.received;
     server.signal(SIGTERM);
+    // The stop does not cut the hold short.
+    EXPECT_FALSE(owner.received_within("HTTP/1.1", std::chrono::milliseconds(300)))
+        << "the answer was not held back: " << owner.received;
 
-    bool refusing = false;
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!refusing && std::chrono::steady_clock::now() < deadline) {
-        refusing = refuses_connections(login_port);
-    }
-    EXPECT_TRUE(refusing) << "still taking connections";
-    EXPECT_TRUE(poller.closed_by_server()) << "the idle poller is let go";
+    EXPECT_TRUE(testing::refuses_connections_within(login_port, kPatience))
+        << "still taking connections";
+    EXPECT_TRUE(poller.closed_by_server(kPatience)) << "the idle poller is let go";
     EXPECT_TRUE(owner.closed_within(kPatience));
     EXPECT_EQ(owner.received.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << owner.received;
     EXPECT_NE(owner.received.find(R"("token":")"), std::string::npos) << owner.received;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -88,13 +89,51 @@ std::string substituted(const std::string& site, const std::string& pattern,
 }
 
 // nginx with deploy/nginx/obrix.conf as shipped, but for its addresses (pointed at the
-// instances and at free loopback ports) and its placeholder certificate (one made for the
-// test, signed by `certificates.authority_pem`).
+// instances and at two free loopback ports) and its placeholder certificate (one made for the
+// test, signed by `certificates.authority_pem`). nginx cannot be told to pick its ports: a port
+// free when picked may be taken before nginx binds it, by any program on the machine, and then
+// nginx starts again on others.
 class Nginx {
 public:
     Nginx(const std::filesystem::path& folder, const std::vector<Instance>& instances)
-        : folder_(folder), login_port(free_port()), data_port(free_port()) {
+        : folder_(folder) {
         certificates.write_to(folder_);
+        for (int attempt = 1;; ++attempt) {
+            login_port = free_port();
+            do {
+                data_port = free_port();
+            } while (data_port == login_port);
+            if (start(instances)) {
+                return;
+            }
+            const std::string log = errors();
+            if (log.find("Address already in use") == std::string::npos || attempt == 5) {
+                throw std::runtime_error("nginx did not start:\n" + log);
+            }
+        }
+    }
+    ~Nginx() {
+        process_->signal(SIGQUIT);
+        process_->wait();
+    }
+    std::string errors() const { return read_text(folder_ / "error.log"); }
+
+    // A client's connection to one of nginx's ports, from `source` if given.
+    std::unique_ptr<testing::TlsConnection> connect(unsigned short port,
+                                                    const std::string& source = {}) const {
+        return std::make_unique<testing::TlsConnection>(port, certificates.authority_pem, 0,
+                                                        source);
+    }
+
+    const testing::TestCertificates certificates = testing::make_test_certificates();
+    unsigned short login_port = 0;
+    unsigned short data_port = 0;
+
+private:
+    // True once nginx has bound its ports (it writes its pid file then) and answers.
+    bool start(const std::vector<Instance>& instances) {
+        std::filesystem::remove(folder_ / "nginx.pid");
+        std::filesystem::remove(folder_ / "error.log");
         std::string site = read_text(OBRIX_NGINX_CONF);
         for (std::size_t i = 0; i < instances.size(); ++i) {
             const std::string n = std::to_string(i + 1);
@@ -128,7 +167,16 @@ public:
             std::vector<std::string>{"/usr/sbin/nginx", "-p", dir, "-e", dir + "/error.log", "-c",
                                      dir + "/nginx.conf"},
             std::vector<std::string>{"PATH=/usr/bin:/bin"});
-        const bool up = eventually(
+        // nginx retries a busy port for a few seconds before it gives up and exits.
+        const bool bound = eventually(
+            [&] { return std::filesystem::exists(folder_ / "nginx.pid") || !process_->running(); },
+            20s);
+        if (!bound || !process_->running()) {
+            process_->signal(SIGKILL);
+            process_->wait();
+            return false;
+        }
+        return eventually(
             [&] {
                 try {
                     testing::HttpConnection probe(data_port);
@@ -138,31 +186,10 @@ public:
                 }
             },
             20s);
-        if (!up) {
-            throw std::runtime_error("nginx did not start:\n" + read_text(folder_ / "error.log"));
-        }
-    }
-    ~Nginx() {
-        process_->signal(SIGQUIT);
-        process_->wait();
-    }
-    std::string errors() const { return read_text(folder_ / "error.log"); }
-
-    // A client's connection to one of nginx's ports, from `source` if given.
-    std::unique_ptr<testing::TlsConnection> connect(unsigned short port,
-                                                    const std::string& source = {}) const {
-        return std::make_unique<testing::TlsConnection>(port, certificates.authority_pem, 0,
-                                                        source);
     }
 
-private:
     std::filesystem::path folder_;
     std::unique_ptr<testing::ChildProcess> process_;
-
-public:
-    const testing::TestCertificates certificates = testing::make_test_certificates();
-    const unsigned short login_port;
-    const unsigned short data_port;
 };
 
 // Clients polling the marks through nginx the way the app does, each on its own keep-alive
@@ -189,9 +216,34 @@ public:
         std::size_t hands = 0;
         bool operator==(const Board&) const = default;
     };
+    // The board of a marks answer: its shoe and hand count.
+    static Board board_of(const nlohmann::json& marks) {
+        if (marks.empty()) {
+            return {};
+        }
+        return {marks.front()["DataX"].get<std::string>(), marks.size()};
+    }
     Board newest() const {
         std::lock_guard lock(mutex_);
         return newest_;
+    }
+    // How far the table has come as the pollers saw it, whichever instance answered: the most
+    // hands seen of each shoe.
+    using Progress = std::map<std::string, std::size_t>;
+    Progress progress() const {
+        std::lock_guard lock(mutex_);
+        return progress_;
+    }
+    // True once a poller saw the table past `before`: a shoe unseen then, or more of its hands.
+    bool passed(const Progress& before) const {
+        std::lock_guard lock(mutex_);
+        for (const auto& [shoe, hands] : progress_) {
+            const auto seen = before.find(shoe);
+            if (seen == before.end() || hands > seen->second) {
+                return true;
+            }
+        }
+        return false;
     }
     std::uint64_t answered() const { return answered_; }
     std::vector<std::string> failures() const {
@@ -228,18 +280,19 @@ private:
         }
     }
     void note(const nlohmann::json& marks) {
-        Board board;
-        if (!marks.empty()) {
-            board = {marks.front()["DataX"].get<std::string>(), marks.size()};
-        }
+        const Board board = board_of(marks);
         std::lock_guard lock(mutex_);
         newest_ = board;
+        if (!board.shoe.empty()) {
+            progress_[board.shoe] = std::max(progress_[board.shoe], board.hands);
+        }
     }
 
     std::atomic<bool> running_{true};
     std::atomic<std::uint64_t> answered_{0};
     mutable std::mutex mutex_;
     Board newest_;
+    Progress progress_;
     std::vector<std::string> failures_;
     std::vector<std::thread> threads_;
 };
@@ -375,12 +428,24 @@ TEST_F(SharedModeTest, ThreeInstancesBehindNginx) {
         << pollers.failures().size() << " failed polls, the first: " << pollers.failures()[0];
 
     // The database restarts under the instances: polls are answered from memory meanwhile,
-    // then the instances reconnect, one deals again and sign-in works again.
+    // then the instances reconnect, one deals again and sign-in works again. Nothing is dealt
+    // while the database is down, so the table as it stood then is the most any poller saw
+    // or any instance serves; "dealt again" is a hand beyond that.
     cluster.stop();
-    const Pollers::Board during = pollers.newest();
+    Pollers::Progress before_restart = pollers.progress();
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        if (i != *first_dealer) {
+            testing::HttpConnection direct(instances[i].data_port);
+            const auto board = Pollers::board_of(nlohmann::json::parse(
+                direct.send("GET", "/api/svgdata", {{"X-API-Key", kKey}}).body));
+            if (!board.shoe.empty()) {
+                before_restart[board.shoe] = std::max(before_restart[board.shoe], board.hands);
+            }
+        }
+    }
     cluster.start();
     const auto restarted_at = Clock::now();
-    EXPECT_TRUE(eventually([&] { return !(pollers.newest() == during); }, 10s))
+    EXPECT_TRUE(eventually([&] { return pollers.passed(before_restart); }, 10s))
         << "hands advance after the restart";
     EXPECT_TRUE(eventually([&] { return sign_in(kPassword) == 200u; }, 10s, 500ms));
     std::cout << "database restart: hands again after "

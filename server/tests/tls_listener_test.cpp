@@ -2,6 +2,7 @@
 // refuses older versions and plain text without harm to anyone else, holds a silent client no
 // longer than a slow request, and will not start with files it cannot use.
 #include <gtest/gtest.h>
+#include <openssl/err.h>
 
 #include <chrono>
 #include <string>
@@ -63,14 +64,32 @@ TEST_F(TlsListener, AnswersOverTlsTwelveOrNewerOnAKeptAliveConnection) {
     }
 }
 
+// The OpenSSL reason of a failed handshake, 0 when it succeeded.
+int handshake_failure(unsigned short port, const std::string& authority, int highest_version) {
+    try {
+        TlsConnection connection(port, authority, highest_version);
+        return 0;
+    } catch (const boost::system::system_error& error) {
+        if (error.code().category() != boost::asio::error::get_ssl_category()) {
+            ADD_FAILURE() << "not a TLS failure: " << error.what();
+            return -1;
+        }
+        return ERR_GET_REASON(static_cast<unsigned long>(error.code().value()));
+    }
+}
+
+// An old client is turned away by the server itself: its handshake ends in the server's
+// protocol-version alert, not in a refusal of the client's own, and the same client offering
+// TLS 1.2 gets in.
 TEST_F(TlsListener, OlderClientsAndPlainTextAreTurnedAwayAndOthersServedOn) {
     const auto server = start(good_files());
     const unsigned short port = server->port(0);
     for (const int old_version : {TLS1_VERSION, TLS1_1_VERSION}) {
-        EXPECT_THROW(TlsConnection(port, certificates->authority_pem, old_version),
-                     boost::system::system_error)
+        EXPECT_EQ(handshake_failure(port, certificates->authority_pem, old_version),
+                  SSL_R_TLSV1_ALERT_PROTOCOL_VERSION)
             << std::hex << old_version;
     }
+    EXPECT_EQ(handshake_failure(port, certificates->authority_pem, TLS1_2_VERSION), 0);
     for (const std::string& plain :
          {std::string("GET /fine HTTP/1.1\r\nHost: x\r\n\r\n"), std::string(3000, 'A') + "\r\n\r\n",
           std::string("\x16\x03\x01\x00\x05hello", 10)}) {

@@ -94,6 +94,7 @@ QLabel* addStatRow(QVBoxLayout* column, const QString& name, const char* valueNa
                    QList<QLabel*>& labels) {
     auto* row = new QHBoxLayout;
     auto* nameLabel = label(name, column->parentWidget());
+    nameLabel->setObjectName(QString::fromLatin1(valueName) + QStringLiteral("Name"));
     auto* value = label(QString(), column->parentWidget(), valueName);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(nameLabel);
@@ -136,16 +137,16 @@ QWidget* DashboardScreen::buildLeftColumn() {
 
     header_ = card(column);
     auto* headerColumn = cardColumn(header_, 2);
-    headerTitle_ = label(QStringLiteral("바카라 예측 AI"), header_);
+    headerTitle_ = label(QStringLiteral("바카라 예측 AI"), header_, "headerTitle");
     headerTitle_->setAlignment(Qt::AlignCenter);
-    headerSubtitle_ = label(QStringLiteral("데이터 기반 분석"), header_);
+    headerSubtitle_ = label(QStringLiteral("데이터 기반 분석"), header_, "headerSubtitle");
     headerSubtitle_->setAlignment(Qt::AlignCenter);
     headerColumn->addWidget(headerTitle_);
     headerColumn->addWidget(headerSubtitle_);
 
     statistics_ = card(column);
     auto* statisticsColumn = cardColumn(statistics_);
-    statisticsTitle_ = label(QStringLiteral("요약 통계"), statistics_);
+    statisticsTitle_ = label(QStringLiteral("요약 통계"), statistics_, "statisticsTitle");
     collecting_ = label(QStringLiteral("데이터 수집 중..."), statistics_, "statisticsCollecting");
     statisticsRows_ = new QWidget(statistics_);
     auto* rows = new QVBoxLayout(statisticsRows_);
@@ -161,7 +162,7 @@ QWidget* DashboardScreen::buildLeftColumn() {
 
     session_ = card(column);
     auto* sessionColumn = cardColumn(session_);
-    sessionTitle_ = label(QStringLiteral("현재 세션 정보"), session_);
+    sessionTitle_ = label(QStringLiteral("현재 세션 정보"), session_, "sessionTitle");
     sessionColumn->addWidget(sessionTitle_);
     sessionIdValue_ =
         addStatRow(sessionColumn, QStringLiteral("세션 ID:"), "sessionId", statLabels_);
@@ -193,8 +194,8 @@ QWidget* DashboardScreen::buildLeftColumn() {
     auto* newGameRow = new QHBoxLayout(newGame_);
     newGameRow->setContentsMargins(12, 8, 12, 8);
     newGameIcon_ = label(QString(), newGame_);
-    newGameTitle_ = label(QStringLiteral("새로운 게임 시작됨"), newGame_);
-    newGameText_ = label(QStringLiteral("데이터 업데이트 중..."), newGame_);
+    newGameTitle_ = label(QStringLiteral("새로운 게임 시작됨"), newGame_, "newGameTitle");
+    newGameText_ = label(QStringLiteral("데이터 업데이트 중..."), newGame_, "newGameText");
     newGameRow->addWidget(newGameIcon_);
     auto* newGameTexts = new QVBoxLayout;
     newGameTexts->setSpacing(0);
@@ -211,8 +212,9 @@ QWidget* DashboardScreen::buildLeftColumn() {
     auto* collectionColumn = cardColumn(collection_, 4);
     collectionColumn->setContentsMargins(16, 12, 16, 12);
     collectionRing_ = new ProgressRing(20, 2, collection_);
-    collectionTitle_ = label(QStringLiteral("게임 결과 수집 중"), collection_);
-    collectionHint_ = label(QStringLiteral("정확한 분석을 위해 잠시만 기다려주세요."), collection_);
+    collectionTitle_ = label(QStringLiteral("게임 결과 수집 중"), collection_, "collectionTitle");
+    collectionHint_ = label(QStringLiteral("정확한 분석을 위해 잠시만 기다려주세요."), collection_,
+                            "collectionHint");
     collectionHint_->setAlignment(Qt::AlignCenter);
     collectionCount_ = label(QString(), collection_, "collectionCount");
     collectionBar_ = new CollectionBar(collection_);
@@ -255,7 +257,7 @@ QWidget* DashboardScreen::buildRightColumn() {
     predictions_ = card(column);
     predictions_->setObjectName(QStringLiteral("predictionSection"));
     auto* predictionColumn = cardColumn(predictions_, 6);
-    predictionsTitle_ = label(QStringLiteral("다음 게임 예측"), predictions_);
+    predictionsTitle_ = label(QStringLiteral("다음 게임 예측"), predictions_, "predictionsTitle");
     predictionPages_ = new QStackedWidget(predictions_);
 
     auto* placeholder = new QWidget(predictionPages_);
@@ -263,7 +265,8 @@ QWidget* DashboardScreen::buildRightColumn() {
     placeholderColumn->addStretch(1);
     placeholderIcon_ = label(QString(), placeholder);
     placeholderTitle_ = label(QStringLiteral("분석 데이터 부족"), placeholder, "placeholderTitle");
-    placeholderHint_ = label(QStringLiteral("최소 10개 게임 결과 필요"), placeholder);
+    placeholderHint_ =
+        label(QStringLiteral("최소 10개 게임 결과 필요"), placeholder, "placeholderHint");
     for (QLabel* part : {placeholderIcon_, placeholderTitle_, placeholderHint_}) {
         placeholderColumn->addWidget(part, 0, Qt::AlignHCenter);
     }
@@ -274,7 +277,7 @@ QWidget* DashboardScreen::buildRightColumn() {
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
     recommendation_ = new RecommendationPanel(content);
-    strategiesHeading_ = label(QStringLiteral("전략별 상세 분석"), content);
+    strategiesHeading_ = label(QStringLiteral("전략별 상세 분석"), content, "strategiesHeading");
     strategiesHeading_->setAlignment(Qt::AlignCenter);
     // The rows take their whole height while the column has room and scroll inside when not.
     auto* rowsScroll = new NaturalScrollArea(content);

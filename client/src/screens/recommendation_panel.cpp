@@ -24,6 +24,7 @@ RecommendationPanel::RecommendationPanel(QWidget* parent) : Card(parent) {
     column->setSpacing(2);
 
     title_ = new QLabel(QStringLiteral("최종 추천"), this);
+    title_->setObjectName(QStringLiteral("recommendationTitle"));
     title_->setAlignment(Qt::AlignCenter);
     icon_ = new QLabel(this);
     side_ = new QLabel(this);

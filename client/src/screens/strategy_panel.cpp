@@ -99,6 +99,9 @@ StrategyRow::StrategyRow(const QString& strategy, QWidget* parent)
     for (QLabel* text : {name_, side_, rate_}) {
         text->setTextFormat(Qt::PlainText);
     }
+    name_->setObjectName(QStringLiteral("strategyName"));
+    side_->setObjectName(QStringLiteral("strategySide"));
+    rate_->setObjectName(QStringLiteral("strategyRate"));
 
     line->addWidget(name_, 4);
     line->addWidget(sideBox, 3);
@@ -117,6 +120,8 @@ StrategyRow::StrategyRow(const QString& strategy, QWidget* parent)
         new QLabel(QStringLiteral("이 전략에 대한 예측 이력이 아직 없습니다."), expansion_);
     newest_ = new QLabel(QStringLiteral("최신 예측 →"), expansion_);
     newest_->setAlignment(Qt::AlignRight);
+    emptyRecord_->setObjectName(QStringLiteral("strategyEmptyRecord"));
+    newest_->setObjectName(QStringLiteral("strategyNewest"));
     emptyRecord_->setTextFormat(Qt::PlainText);
     newest_->setTextFormat(Qt::PlainText);
     // The strip's box is painted by the row (paintEvent); the scroll area, its viewport and the

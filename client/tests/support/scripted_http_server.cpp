@@ -1,9 +1,10 @@
 #include "scripted_http_server.h"
 
-#include <QTcpSocket>
-#include <QPointer>
-#include <QTimer>
 #include <sys/socket.h>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
 
 QByteArray RecordedRequest::header(const QByteArray& lowerCaseName) const {
     for (const auto& [name, value] : headers) {
@@ -42,6 +43,23 @@ QList<RecordedRequest> ScriptedHttpServer::requestsTo(const QByteArray& path) co
         }
     }
     return matching;
+}
+
+int ScriptedHttpServer::heldCount(const QByteArray& path) const {
+    return static_cast<int>(std::count_if(
+        held_.begin(), held_.end(), [&](const HeldAnswer& held) { return held.path == path; }));
+}
+
+bool ScriptedHttpServer::release(const QByteArray& path) {
+    for (auto held = held_.begin(); held != held_.end(); ++held) {
+        if (held->path == path) {
+            const HeldAnswer answer = *held;
+            held_.erase(held);
+            send(answer.socket, answer.head, answer.response);
+            return true;
+        }
+    }
+    return false;
 }
 
 void ScriptedHttpServer::shutDown() {
@@ -150,25 +168,33 @@ void ScriptedHttpServer::serve(QTcpSocket* socket) {
         head += "Connection: keep-alive\r\n\r\n";
 
         const QPointer<QTcpSocket> target(socket);
-        QTimer::singleShot(response.delay, this, [target, head, response] {
-            if (!target) {
-                return;
-            }
-            switch (response.fault) {
-                case ScriptedResponse::Fault::TruncatedBody:
-                    target->write(head + response.body.left(response.body.size() / 2));
-                    target->flush();
-                    target->disconnectFromHost();
-                    break;
-                case ScriptedResponse::Fault::ResetMidBody:
-                    target->write(head + response.body.left(response.body.size() / 2));
-                    target->flush();
-                    QTimer::singleShot(20, target, [target] { resetConnection(target); });
-                    break;
-                default:
-                    target->write(head + response.body);
-                    break;
-            }
-        });
+        if (response.held) {
+            held_.append({request.path, target, head, response});
+            continue;
+        }
+        QTimer::singleShot(response.delay, this,
+                           [target, head, response] { send(target, head, response); });
+    }
+}
+
+void ScriptedHttpServer::send(const QPointer<QTcpSocket>& target, const QByteArray& head,
+                              const ScriptedResponse& response) {
+    if (!target) {
+        return;
+    }
+    switch (response.fault) {
+        case ScriptedResponse::Fault::TruncatedBody:
+            target->write(head + response.body.left(response.body.size() / 2));
+            target->flush();
+            target->disconnectFromHost();
+            break;
+        case ScriptedResponse::Fault::ResetMidBody:
+            target->write(head + response.body.left(response.body.size() / 2));
+            target->flush();
+            QTimer::singleShot(20, target, [target] { resetConnection(target); });
+            break;
+        default:
+            target->write(head + response.body);
+            break;
     }
 }

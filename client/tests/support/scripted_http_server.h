@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -36,6 +37,9 @@ struct ScriptedResponse {
     // Further headers, sent as given (e.g. a redirect's Location).
     QList<std::pair<QByteArray, QByteArray>> headers;
     std::chrono::milliseconds delay{0};
+    // Kept back until the test calls release(): an answer that must come after something else
+    // the test does is ordered by the test, not by a clock.
+    bool held = false;
     Fault fault = Fault::None;
 
     static ScriptedResponse json(int status, const QByteArray& body) {
@@ -64,6 +68,11 @@ public:
     QList<RecordedRequest> requestsTo(const QByteArray& path) const;
     int requestCount(const QByteArray& path) const { return requestsTo(path).size(); }
 
+    // Answers to `path` held back and not released yet.
+    int heldCount(const QByteArray& path) const;
+    // Sends the oldest answer held back for `path`; false when none is held.
+    bool release(const QByteArray& path);
+
     // Stops accepting and drops every open connection, so the port refuses from now on.
     void shutDown();
     // Accepts connections on the same port again after shutDown: a server that comes back.
@@ -73,12 +82,22 @@ signals:
     void requestReceived(const QByteArray& path);
 
 private:
+    struct HeldAnswer {
+        QByteArray path;
+        QPointer<QTcpSocket> socket;
+        QByteArray head;
+        ScriptedResponse response;
+    };
+
     void onNewConnection();
     void serve(QTcpSocket* socket);
+    static void send(const QPointer<QTcpSocket>& socket, const QByteArray& head,
+                     const ScriptedResponse& response);
 
     QTcpServer server_;
     quint16 port_ = 0;  // kept, as the server forgets it once closed
     QHash<QByteArray, Handler> routes_;
     QList<RecordedRequest> requests_;
     QHash<QTcpSocket*, QByteArray> pending_;  // bytes of a request that has not fully arrived
+    QList<HeldAnswer> held_;                  // oldest first
 };
