@@ -167,11 +167,35 @@ private slots:
         }
     }
 
+    // A refusal is returned whatever its body holds; a body that is not valid in its charset
+    // is only shown, so what does not decode reads as replacement characters.
+    void fetchSvgDataReturnsEveryStatusWithTheKey_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("401, JSON")
+            << 401 << QByteArray("application/json; charset=utf-8")
+            << QByteArray(R"({"error":"bad key"})") << R"({"error":"bad key"})";
+        QTest::newRow("403, not valid UTF-8")
+            << 403 << QByteArray("application/json; charset=utf-8") << QByteArray("\xff\xfe denied")
+            << "\uFFFD\uFFFD denied";
+        QTest::newRow("503, HTML with a stray byte")
+            << 503 << QByteArray("text/html; charset=UTF-8")
+            << QStringLiteral("<p>점검").toUtf8() + "\xff" + QStringLiteral(" 중</p>").toUtf8()
+            << QStringLiteral("<p>점검\uFFFD 중</p>");
+    }
+
     void fetchSvgDataReturnsEveryStatusWithTheKey() {
-        server->respond("/api/svgdata", ScriptedResponse::json(401, R"({"error":"bad key"})"));
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        ScriptedResponse refusal = ScriptedResponse::json(status, body);
+        refusal.contentType = contentType;
+        server->respond("/api/svgdata", refusal);
         const ApiResponse response = awaitTask(api->fetchSvgData());
-        QCOMPARE(response.statusCode, 401);
-        QCOMPARE(response.body, QStringLiteral(R"({"error":"bad key"})"));
+        QCOMPARE(response.statusCode, status);
+        QTEST(response.body, "text");
         QCOMPARE(server->requestsTo("/api/svgdata").value(0).header("x-api-key"), kKey.toUtf8());
     }
 

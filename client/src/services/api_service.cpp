@@ -160,5 +160,12 @@ QCoro::Task<ApiResponse> ApiService::fetchSvgData() {
         makeRequest(endpoints_.dataServerUrl + QStringLiteral("/api/svgdata"), requestTimeout_);
     request.setRawHeader("X-API-Key", endpoints_.dataApiKey.toUtf8());
     const HttpAnswer answer = co_await awaitAnswer(network_.get(request));
+    // The status decides before the body is read: a refusal whose body is not valid text must
+    // still reach the caller as a refusal, or the data would never be dropped. Its body is only
+    // shown, so bytes that do not decode are shown as replacement characters.
+    if (answer.statusCode != 200) {
+        co_return ApiResponse{answer.statusCode,
+                              decodeBodyLeniently(answer.body, answer.contentType)};
+    }
     co_return ApiResponse{answer.statusCode, decodeBody(answer.body, answer.contentType)};
 }

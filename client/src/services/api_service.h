@@ -64,7 +64,8 @@ public:
     // Any failure becomes ApiException("Telegram ID를 가져오는 중 오류가 발생했습니다.").
     QCoro::Task<QString> getTelegramId();
     QCoro::Task<> logout();
-    // Never throws for a status; transport failures reach the caller.
+    // Never throws for a status, nor for the body of a status other than 200; transport
+    // failures, and a 200 body that is not valid in its charset, reach the caller.
     QCoro::Task<ApiResponse> fetchSvgData();
 
     static constexpr const char* tokenName = "jwt_token";
