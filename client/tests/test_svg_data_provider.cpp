@@ -498,6 +498,62 @@ private slots:
         QVERIFY(!console.contains(QStringLiteral("예측 업데이트 완료: 1개 전략")));
     }
 
+    // A reset and an empty board end the shoe that a refresh under way was asked for: its
+    // answer, when it comes at last, brings back no predictions and files no records, neither
+    // under the emptied session id nor under the old shoe's.
+    void aRefreshUnderWayAcrossAResetChangesNothing_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("refused poll, clear-all") << 401 << QByteArray(R"({"error":"key"})");
+        QTest::newRow("empty mark list") << 200 << QByteArray("[]");
+    }
+
+    void aRefreshUnderWayAcrossAResetChangesNothing() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        // A strategy no other test files records for: the record store is one per process.
+        const QString strategy = QStringLiteral("보류법");
+        ProviderFixture fixture;
+        auto provider = fixture.makeReadyProvider();
+        ScriptedResponse late = ScriptedResponse::json(
+            200, QStringLiteral(R"({"nextPredictions":[{"strategy":"%1","probabilities":)"
+                                R"({"Player":0.7,"Banker":0.3}}],"history":[%2]})")
+                     .arg(strategy, history("보류법", 9, true))
+                     .toUtf8());
+        late.held = true;
+        fixture.server.respond("/api/predict", late);
+        fixture.serveMarks(marksJson(QStringLiteral("shoe1"), QString(10, QLatin1Char('P'))));
+        auto underWay = provider->fetchSvgData();
+        QTRY_COMPARE(fixture.server.heldCount("/api/predict"), 1);
+        QVERIFY(!provider->currentGameSessionId().isEmpty());
+
+        fixture.server.respond("/api/svgdata", ScriptedResponse::json(status, body));
+        awaitTask(provider->fetchSvgData());
+        QVERIFY(provider->results().isEmpty());
+        QVERIFY(provider->predictions().isEmpty());
+        const QString session = provider->currentGameSessionId();
+
+        ConsoleCapture console;
+        QSignalSpy notified(provider.get(), &SvgDataProvider::changed);
+        QVERIFY(fixture.server.release("/api/predict"));
+        awaitTask(std::move(underWay));
+
+        QVERIFY(provider->results().isEmpty());
+        QVERIFY(provider->predictions().isEmpty());
+        QCOMPARE(provider->currentGameSessionId(), session);
+        QCOMPARE(notified.size(), 0);
+        QCOMPARE(PredictionHistoryManager::getHistories(strategy).size(), 0);
+        QCOMPARE(console.startingWith(QStringLiteral("오래된 예측 응답 무시")),
+                 QStringList{"오래된 예측 응답 무시: 갱신 #1 (이미 반영된 갱신 #2)"});
+
+        // The next shoe's refresh is applied as usual.
+        fixture.servePredictions(predictionsJson({strategy}));
+        fixture.serveMarks(marksJson(QStringLiteral("shoe2"), QString(10, QLatin1Char('B'))));
+        awaitTask(provider->fetchSvgData());
+        QCOMPARE(provider->predictions().size(), 1);
+        QCOMPARE(provider->predictions().value(0).strategy, strategy);
+    }
+
     void predictionRequestCarriesExactlyTheTwoHeaders() {
         ProviderFixture fixture;
         auto provider = fixture.makeReadyProvider();
