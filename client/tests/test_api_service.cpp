@@ -4,11 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include "await_task.h"
+#include "console_capture.h"
 #include "platform/keychain_credential_store.h"
 #include "scripted_http_server.h"
 #include "services/api_service.h"
 #include "services/failures.h"
 #include "services/http.h"
+#include "switchable_credential_store.h"
 
 namespace {
 
@@ -41,6 +43,8 @@ private slots:
     }
 
     void cleanup() {
+        // A test that failed half-way leaves no shared instance behind for the next one.
+        ApiService::resetInstance();
         delete api;
         delete server;
     }
@@ -315,6 +319,59 @@ private slots:
         QCOMPARE(api->token(), std::nullopt);
         QCOMPARE(storedToken(), QStringLiteral("<none>"));
         QCOMPARE(server->requestCount("/api/logout"), 0);
+    }
+
+    // Sign-out fails, and keeps the token, while the storage refuses to remove a token it may
+    // hold; a storage that could never be reached holds none, and sign-out goes ahead.
+    void signOutFailsWhileTheTokenMayStayStored_data() {
+        QTest::addColumn<bool>("storedEarlier");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("stored by this sign-in") << false << true << "t4";
+        QTest::newRow("found stored at start-up") << true << true << "earlier";
+        QTest::newRow("storage never reachable") << false << false << "";
+    }
+
+    void signOutFailsWhileTheTokenMayStayStored() {
+        QFETCH(bool, storedEarlier);
+        QFETCH(bool, reachable);
+        QFETCH(QString, kept);
+        if (storedEarlier) {
+            awaitTask(KeychainCredentialStore().write(QStringLiteral("jwt_token"),
+                                                      QStringLiteral("earlier")));
+        }
+        const auto store = std::make_shared<SwitchableCredentialStore>();
+        if (!reachable) {
+            store->refuseEverything();
+        }
+        ApiService::setInstanceFactory([&] {
+            return std::make_unique<ApiService>(
+                ApiService::Endpoints{server->baseUrl(), server->baseUrl(), kKey}, store);
+        });
+        ConsoleCapture console;
+        ApiService* service = awaitTask(ApiService::getInstance());
+        if (!storedEarlier) {
+            server->respond("/api/login", ScriptedResponse::json(200, R"({"token":"t4"})"));
+            awaitTask(service->login(QStringLiteral("u"), QStringLiteral("password")));
+        }
+        store->refuseRemove = true;
+        console.clear();
+
+        if (reachable) {
+            QVERIFY_THROWS_EXCEPTION(SignOutError, awaitTask(service->logout()));
+            QCOMPARE(service->token(), std::optional<QString>(kept));
+            QCOMPARE(storedToken(), kept);
+            // Once the storage lets go of the token, the next sign-out goes through.
+            store->refuseRemove = false;
+            awaitTask(service->logout());
+        } else {
+            awaitTask(service->logout());
+        }
+        QCOMPARE(service->token(), std::nullopt);
+        QCOMPARE(storedToken(), QStringLiteral("<none>"));
+        QCOMPARE(console.startingWith(QStringLiteral("[API] 저장된 토큰을 삭제하지 못했습니다: ")),
+                 QStringList{"[API] 저장된 토큰을 삭제하지 못했습니다: credential storage remove "
+                             "failed: refused by the test"});
     }
 
     void getInstanceIsSharedAndLoadsTheStoredToken() {
