@@ -4,11 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include "await_task.h"
+#include "console_capture.h"
 #include "platform/keychain_credential_store.h"
 #include "scripted_http_server.h"
 #include "services/api_service.h"
 #include "services/failures.h"
 #include "services/http.h"
+#include "switchable_credential_store.h"
 
 namespace {
 
@@ -41,6 +43,8 @@ private slots:
     }
 
     void cleanup() {
+        // A test that failed half-way leaves no shared instance behind for the next one.
+        ApiService::resetInstance();
         delete api;
         delete server;
     }
@@ -167,11 +171,35 @@ private slots:
         }
     }
 
+    // A refusal is returned whatever its body holds; a body that is not valid in its charset
+    // is only shown, so what does not decode reads as replacement characters.
+    void fetchSvgDataReturnsEveryStatusWithTheKey_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("401, JSON")
+            << 401 << QByteArray("application/json; charset=utf-8")
+            << QByteArray(R"({"error":"bad key"})") << R"({"error":"bad key"})";
+        QTest::newRow("403, not valid UTF-8")
+            << 403 << QByteArray("application/json; charset=utf-8") << QByteArray("\xff\xfe denied")
+            << "\uFFFD\uFFFD denied";
+        QTest::newRow("503, HTML with a stray byte")
+            << 503 << QByteArray("text/html; charset=UTF-8")
+            << QStringLiteral("<p>점검").toUtf8() + "\xff" + QStringLiteral(" 중</p>").toUtf8()
+            << QStringLiteral("<p>점검\uFFFD 중</p>");
+    }
+
     void fetchSvgDataReturnsEveryStatusWithTheKey() {
-        server->respond("/api/svgdata", ScriptedResponse::json(401, R"({"error":"bad key"})"));
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        ScriptedResponse refusal = ScriptedResponse::json(status, body);
+        refusal.contentType = contentType;
+        server->respond("/api/svgdata", refusal);
         const ApiResponse response = awaitTask(api->fetchSvgData());
-        QCOMPARE(response.statusCode, 401);
-        QCOMPARE(response.body, QStringLiteral(R"({"error":"bad key"})"));
+        QCOMPARE(response.statusCode, status);
+        QTEST(response.body, "text");
         QCOMPARE(server->requestsTo("/api/svgdata").value(0).header("x-api-key"), kKey.toUtf8());
     }
 
@@ -291,6 +319,59 @@ private slots:
         QCOMPARE(api->token(), std::nullopt);
         QCOMPARE(storedToken(), QStringLiteral("<none>"));
         QCOMPARE(server->requestCount("/api/logout"), 0);
+    }
+
+    // Sign-out fails, and keeps the token, while the storage refuses to remove a token it may
+    // hold; a storage that could never be reached holds none, and sign-out goes ahead.
+    void signOutFailsWhileTheTokenMayStayStored_data() {
+        QTest::addColumn<bool>("storedEarlier");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("stored by this sign-in") << false << true << "t4";
+        QTest::newRow("found stored at start-up") << true << true << "earlier";
+        QTest::newRow("storage never reachable") << false << false << "";
+    }
+
+    void signOutFailsWhileTheTokenMayStayStored() {
+        QFETCH(bool, storedEarlier);
+        QFETCH(bool, reachable);
+        QFETCH(QString, kept);
+        if (storedEarlier) {
+            awaitTask(KeychainCredentialStore().write(QStringLiteral("jwt_token"),
+                                                      QStringLiteral("earlier")));
+        }
+        const auto store = std::make_shared<SwitchableCredentialStore>();
+        if (!reachable) {
+            store->refuseEverything();
+        }
+        ApiService::setInstanceFactory([&] {
+            return std::make_unique<ApiService>(
+                ApiService::Endpoints{server->baseUrl(), server->baseUrl(), kKey}, store);
+        });
+        ConsoleCapture console;
+        ApiService* service = awaitTask(ApiService::getInstance());
+        if (!storedEarlier) {
+            server->respond("/api/login", ScriptedResponse::json(200, R"({"token":"t4"})"));
+            awaitTask(service->login(QStringLiteral("u"), QStringLiteral("password")));
+        }
+        store->refuseRemove = true;
+        console.clear();
+
+        if (reachable) {
+            QVERIFY_THROWS_EXCEPTION(SignOutError, awaitTask(service->logout()));
+            QCOMPARE(service->token(), std::optional<QString>(kept));
+            QCOMPARE(storedToken(), kept);
+            // Once the storage lets go of the token, the next sign-out goes through.
+            store->refuseRemove = false;
+            awaitTask(service->logout());
+        } else {
+            awaitTask(service->logout());
+        }
+        QCOMPARE(service->token(), std::nullopt);
+        QCOMPARE(storedToken(), QStringLiteral("<none>"));
+        QCOMPARE(console.startingWith(QStringLiteral("[API] 저장된 토큰을 삭제하지 못했습니다: ")),
+                 QStringList{"[API] 저장된 토큰을 삭제하지 못했습니다: credential storage remove "
+                             "failed: refused by the test"});
     }
 
     void getInstanceIsSharedAndLoadsTheStoredToken() {

@@ -18,6 +18,7 @@
 #include "widgets/charts_section.h"
 #include "widgets/road_strip.h"
 #include "widgets/roads_card.h"
+#include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
 
 using namespace std::chrono_literals;
@@ -313,6 +314,63 @@ private slots:
         QCOMPARE(awaitTask(keyring.read(QStringLiteral("jwt_token"))), std::nullopt);
         QCOMPARE(d.holder->results().size(), 4);
         QCOMPARE(app.gameDataIfCreated(), d.holder);
+    }
+
+    // The reset leaves the dashboard only once the token is gone from a storage that may hold
+    // it: while the storage refuses, the user stays, told why. A machine without any storage
+    // kept the token in memory only, and signs out as usual.
+    void aResetThatCannotRemoveTheTokenStaysOnTheDashboard_data() {
+        QTest::addColumn<bool>("storageReachable");
+        QTest::newRow("the storage refuses to remove the token") << true;
+        QTest::newRow("no storage at all") << false;
+    }
+
+    void aResetThatCannotRemoveTheTokenStaysOnTheDashboard() {
+        QFETCH(bool, storageReachable);
+        Dashboard d([&](AppFixture& fixture) {
+            if (storageReachable) {
+                fixture.credentials->refuseRemove = true;
+            } else {
+                fixture.credentials->refuseEverything();
+            }
+        });
+        d.poll(marksJson(QStringLiteral("s"), QStringLiteral("PBPB")));
+        QTRY_VERIFY(d.screen->isApiServiceReady());
+        MyApp& app = d.fixture.app();
+        KeychainCredentialStore keyring;
+        const auto signedOut = [&] {
+            return qobject_cast<LoginScreen*>(app.navigator().top()) != nullptr;
+        };
+
+        if (storageReachable) {
+            ConsoleCapture console;
+            QTest::mouseClick(d.screen->resetButton(), Qt::LeftButton);
+            const QString notice = QStringLiteral(
+                "로그아웃하지 못했습니다: 저장된 로그인 정보를 삭제할 수 없습니다. 잠시 후 다시 "
+                "시도해주세요.");
+            // The sign-in's own notice may still be showing; this one follows it.
+            QTRY_VERIFY_WITH_TIMEOUT(SnackBar::current(&app.window()) &&
+                                         SnackBar::current(&app.window())->fullText() == notice,
+                                     10'000);
+            QCOMPARE(SnackBar::current(&app.window())->kind(), NoticeKind::Failure);
+            QVERIFY(!signedOut());
+            QCOMPARE(app.navigator().top(), d.screen);
+            QCOMPARE(app.navigator().depth(), 1);
+            QCOMPARE(awaitTask(keyring.read(QStringLiteral("jwt_token"))),
+                     std::optional<QString>(QStringLiteral("t")));
+            const QStringList removalFailures =
+                console.startingWith(QStringLiteral("[API] 저장된 토큰을 삭제하지 못했습니다: "));
+            QCOMPARE(removalFailures.size(), 1);
+            QCOMPARE(d.holder->results().size(), 4);
+
+            // Once the storage lets go of the token, the same button signs out.
+            d.fixture.credentials->refuseRemove = false;
+        }
+        QTest::mouseClick(d.screen->resetButton(), Qt::LeftButton);
+        QTRY_VERIFY(signedOut());
+        QCOMPARE(app.navigator().depth(), 1);
+        QCOMPARE(awaitTask(keyring.read(QStringLiteral("jwt_token"))), std::nullopt);
+        QCOMPARE(d.holder->results().size(), 4);
     }
 };
 

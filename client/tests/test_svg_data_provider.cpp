@@ -260,24 +260,49 @@ private slots:
         QCOMPARE(fixture.settings().value(ResultCacheKeys::resultCount).toInt(), 601);
     }
 
+    // The status alone decides: a refusal whose body is not valid text resets just the same.
+    void aRefusedPollResetsEverythingAndReturnsToLogin_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("401, JSON") << 401 << QByteArray("application/json; charset=utf-8")
+                                   << QByteArray(R"({"error":"key"})") << R"({"error":"key"})";
+        QTest::newRow("403, not valid UTF-8")
+            << 403 << QByteArray("application/json; charset=utf-8") << QByteArray("\xff\xfe denied")
+            << "\uFFFD\uFFFD denied";
+        QTest::newRow("502, HTML with a stray byte")
+            << 502 << QByteArray("text/html; charset=utf-8")
+            << QStringLiteral("<p>점검").toUtf8() + "\xc0" + QStringLiteral(" 중</p>").toUtf8()
+            << QStringLiteral("<p>점검\uFFFD 중</p>");
+    }
+
     void aRefusedPollResetsEverythingAndReturnsToLogin() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
         ProviderFixture fixture;
-        auto provider = fixture.makeReadyProvider(50ms);
+        // Served before the first poll: an unrouted path answers 404, itself a refusal.
         fixture.serveMarks(marksJson(QStringLiteral("shoe1"), QStringLiteral("PPBBPPBBPPBB")));
         fixture.servePredictions(predictionsJson({QStringLiteral("연승법")}));
+        auto provider = fixture.makeReadyProvider(50ms);
         QTRY_COMPARE(provider->results().size(), 12);
         KeychainCredentialStore keyring;
         awaitTask(keyring.write(QStringLiteral("jwt_token"), QStringLiteral("signed-in")));
 
         ConsoleCapture console;
-        fixture.server.respond("/api/svgdata", ScriptedResponse::json(401, R"({"error":"key"})"));
-        QTRY_VERIFY(fixture.navigations >= 1);
+        const int navigatedBefore = fixture.navigations;
+        ScriptedResponse refusal = ScriptedResponse::json(status, body);
+        refusal.contentType = contentType;
+        fixture.server.respond("/api/svgdata", refusal);
+        QTRY_VERIFY(fixture.navigations > navigatedBefore);
 
         // Polls overlap at their waits, so a second refusal's lines may come in between; the
         // first refusal's lines still come in this order.
         QVERIFY2(inOrder(console.lines(),
                          {"로그아웃 트리거: 서버에서 200이 아닌 응답을 받음",
-                          R"(응답 코드: 401, 응답 내용: {"error":"key"})",
+                          QStringLiteral("응답 코드: %1, 응답 내용: ").arg(status) + shown,
                           "All data cleared: cache and memory initialized",
                           "Session expired: Max API failures reached, redirecting to login"}),
                  qPrintable(console.lines().join(QLatin1Char('|'))));
@@ -291,7 +316,7 @@ private slots:
         // The poll goes on, and every further refusal resets and navigates again.
         const int requests = fixture.server.requestCount("/api/svgdata");
         QTRY_VERIFY(fixture.server.requestCount("/api/svgdata") >= requests + 2);
-        QTRY_VERIFY(fixture.navigations >= 2);
+        QTRY_VERIFY(fixture.navigations > navigatedBefore + 1);
     }
 
     void aFailedPollIsLoggedAndKeepsTheState_data() {
@@ -471,6 +496,62 @@ private slots:
         QCOMPARE(console.startingWith(QStringLiteral("오래된 예측 응답 무시")),
                  QStringList{"오래된 예측 응답 무시: 갱신 #1 (이미 반영된 갱신 #2)"});
         QVERIFY(!console.contains(QStringLiteral("예측 업데이트 완료: 1개 전략")));
+    }
+
+    // A reset and an empty board end the shoe that a refresh under way was asked for: its
+    // answer, when it comes at last, brings back no predictions and files no records, neither
+    // under the emptied session id nor under the old shoe's.
+    void aRefreshUnderWayAcrossAResetChangesNothing_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("refused poll, clear-all") << 401 << QByteArray(R"({"error":"key"})");
+        QTest::newRow("empty mark list") << 200 << QByteArray("[]");
+    }
+
+    void aRefreshUnderWayAcrossAResetChangesNothing() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        // A strategy no other test files records for: the record store is one per process.
+        const QString strategy = QStringLiteral("보류법");
+        ProviderFixture fixture;
+        auto provider = fixture.makeReadyProvider();
+        ScriptedResponse late = ScriptedResponse::json(
+            200, QStringLiteral(R"({"nextPredictions":[{"strategy":"%1","probabilities":)"
+                                R"({"Player":0.7,"Banker":0.3}}],"history":[%2]})")
+                     .arg(strategy, history("보류법", 9, true))
+                     .toUtf8());
+        late.held = true;
+        fixture.server.respond("/api/predict", late);
+        fixture.serveMarks(marksJson(QStringLiteral("shoe1"), QString(10, QLatin1Char('P'))));
+        auto underWay = provider->fetchSvgData();
+        QTRY_COMPARE(fixture.server.heldCount("/api/predict"), 1);
+        QVERIFY(!provider->currentGameSessionId().isEmpty());
+
+        fixture.server.respond("/api/svgdata", ScriptedResponse::json(status, body));
+        awaitTask(provider->fetchSvgData());
+        QVERIFY(provider->results().isEmpty());
+        QVERIFY(provider->predictions().isEmpty());
+        const QString session = provider->currentGameSessionId();
+
+        ConsoleCapture console;
+        QSignalSpy notified(provider.get(), &SvgDataProvider::changed);
+        QVERIFY(fixture.server.release("/api/predict"));
+        awaitTask(std::move(underWay));
+
+        QVERIFY(provider->results().isEmpty());
+        QVERIFY(provider->predictions().isEmpty());
+        QCOMPARE(provider->currentGameSessionId(), session);
+        QCOMPARE(notified.size(), 0);
+        QCOMPARE(PredictionHistoryManager::getHistories(strategy).size(), 0);
+        QCOMPARE(console.startingWith(QStringLiteral("오래된 예측 응답 무시")),
+                 QStringList{"오래된 예측 응답 무시: 갱신 #1 (이미 반영된 갱신 #2)"});
+
+        // The next shoe's refresh is applied as usual.
+        fixture.servePredictions(predictionsJson({strategy}));
+        fixture.serveMarks(marksJson(QStringLiteral("shoe2"), QString(10, QLatin1Char('B'))));
+        awaitTask(provider->fetchSvgData());
+        QCOMPARE(provider->predictions().size(), 1);
+        QCOMPARE(provider->predictions().value(0).strategy, strategy);
     }
 
     void predictionRequestCarriesExactlyTheTwoHeaders() {

@@ -19,6 +19,15 @@ public:
     }
     quint64 newestApplied() const { return newestApplied_; }
 
+    // For a reset that makes whatever the requests under way would bring stale: takes a new
+    // number that counts as applied at once, so their answers are dropped. With none under way
+    // no number is taken.
+    void supersedeAll() {
+        if (started_ > newestApplied_) {
+            newestApplied_ = start();
+        }
+    }
+
 private:
     quint64 started_ = 0;
     quint64 newestApplied_ = 0;

@@ -128,6 +128,8 @@ QCoro::Task<> SvgDataProvider::fetchSvgData() {
             results_.clear();
             predictions_.clear();
             currentResultCount_ = 0;
+            // A refresh still under way was asked for the shoe that has just ended.
+            refreshes_.supersedeAll();
             emit changed();
             co_return;
         }
@@ -409,6 +411,9 @@ QCoro::Task<> SvgDataProvider::_clearAllData() {
         currentGameSessionId_.clear();
         currentResultCount_ = 0;
         cacheSaveAttempts_ = 0;
+        // A refresh still under way would bring back predictions and file its records under
+        // the emptied session id.
+        refreshes_.supersedeAll();
         consoleLine(QStringLiteral("All data cleared: cache and memory initialized"));
         emit changed();
     } catch (const std::exception& e) {

@@ -24,6 +24,7 @@
 #include "widgets/natural_scroll_area.h"
 #include "widgets/progress_ring.h"
 #include "widgets/roads_card.h"
+#include "widgets/snack_bar.h"
 #include "widgets/text_color.h"
 #include "widgets/toggle_switch.h"
 
@@ -518,7 +519,19 @@ QCoro::Task<> DashboardScreen::_signOut() {
         co_return;
     }
     QPointer<DashboardScreen> self(this);
-    co_await apiService_->logout();
+    try {
+        co_await apiService_->logout();
+    } catch (const std::exception&) {
+        // The login screen would tell the user they are signed out while the token may still
+        // be stored: they stay here, told why, and may press the button again.
+        if (self) {
+            SnackBar::show(this,
+                           QStringLiteral("로그아웃하지 못했습니다: 저장된 로그인 정보를 삭제할 수 "
+                                          "없습니다. 잠시 후 다시 시도해주세요."),
+                           NoticeKind::Failure);
+        }
+        co_return;
+    }
     if (self) {
         context_.navigator->replaceAll(context_.makeLoginScreen());
     }

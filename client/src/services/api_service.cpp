@@ -73,6 +73,7 @@ void ApiService::resetInstance() {
 QCoro::Task<> ApiService::_loadToken() {
     try {
         token_ = co_await credentials_->read(QString::fromLatin1(tokenName));
+        tokenMayBeStored_ = token_.has_value();
         consoleLine(token_ ? QStringLiteral("[API] 저장된 토큰을 불러왔습니다")
                            : QStringLiteral("[API] 저장된 토큰이 없습니다"));
     } catch (const CredentialStoreError& e) {
@@ -84,20 +85,12 @@ QCoro::Task<> ApiService::_saveToken(QString token) {
     token_ = token;
     try {
         co_await credentials_->write(QString::fromLatin1(tokenName), token);
+        tokenMayBeStored_ = true;
         consoleLine(QStringLiteral("[API] 토큰을 저장했습니다"));
     } catch (const CredentialStoreError& e) {
         // Without a credential storage the session still works; the token stays in memory.
         consoleLine(QStringLiteral("[API] 토큰을 저장하지 못했습니다 (메모리에만 보관): ") +
                     failureText(e));
-    }
-}
-
-QCoro::Task<> ApiService::removeStoredToken() {
-    try {
-        co_await credentials_->remove(QString::fromLatin1(tokenName));
-        consoleLine(QStringLiteral("[API] 저장된 토큰을 삭제했습니다"));
-    } catch (const CredentialStoreError& e) {
-        consoleLine(QStringLiteral("[API] 저장된 토큰을 삭제하지 못했습니다: ") + failureText(e));
     }
 }
 
@@ -151,8 +144,20 @@ QCoro::Task<QString> ApiService::getTelegramId() {
 QCoro::Task<> ApiService::logout() {
     consoleLine(QStringLiteral("[LOGOUT] ApiService.logout() 호출됨 - ") +
                 formatLocalTimestamp(currentTimestamp(), QLatin1Char(' ')));
+    try {
+        co_await credentials_->remove(QString::fromLatin1(tokenName));
+        consoleLine(QStringLiteral("[API] 저장된 토큰을 삭제했습니다"));
+    } catch (const CredentialStoreError& e) {
+        consoleLine(QStringLiteral("[API] 저장된 토큰을 삭제하지 못했습니다: ") + failureText(e));
+        // Reporting success here would leave the token in the storage behind a login screen
+        // that says the user is signed out. Without any storage there is nothing to leave.
+        if (tokenMayBeStored_) {
+            throw SignOutError("the stored session token could not be removed: " +
+                               std::string(e.what()));
+        }
+    }
     token_.reset();
-    co_await removeStoredToken();
+    tokenMayBeStored_ = false;
 }
 
 QCoro::Task<ApiResponse> ApiService::fetchSvgData() {
@@ -160,5 +165,12 @@ QCoro::Task<ApiResponse> ApiService::fetchSvgData() {
         makeRequest(endpoints_.dataServerUrl + QStringLiteral("/api/svgdata"), requestTimeout_);
     request.setRawHeader("X-API-Key", endpoints_.dataApiKey.toUtf8());
     const HttpAnswer answer = co_await awaitAnswer(network_.get(request));
+    // The status decides before the body is read: a refusal whose body is not valid text must
+    // still reach the caller as a refusal, or the data would never be dropped. Its body is only
+    // shown, so bytes that do not decode are shown as replacement characters.
+    if (answer.statusCode != 200) {
+        co_return ApiResponse{answer.statusCode,
+                              decodeBodyLeniently(answer.body, answer.contentType)};
+    }
     co_return ApiResponse{answer.statusCode, decodeBody(answer.body, answer.contentType)};
 }

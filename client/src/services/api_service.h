@@ -63,8 +63,12 @@ public:
     QCoro::Task<LoginResult> login(QString username, QString password);
     // Any failure becomes ApiException("Telegram ID를 가져오는 중 오류가 발생했습니다.").
     QCoro::Task<QString> getTelegramId();
+    // Forgets the token and removes it from the credential storage. Throws SignOutError, and
+    // keeps the token, when the storage refuses to remove a token it may hold; a storage that
+    // never held one (no storage on this machine) does not stop the sign-out.
     QCoro::Task<> logout();
-    // Never throws for a status; transport failures reach the caller.
+    // Never throws for a status, nor for the body of a status other than 200; transport
+    // failures, and a 200 body that is not valid in its charset, reach the caller.
     QCoro::Task<ApiResponse> fetchSvgData();
 
     static constexpr const char* tokenName = "jwt_token";
@@ -76,12 +80,14 @@ public:
 private:
     QCoro::Task<> _loadToken();
     QCoro::Task<> _saveToken(QString token);
-    QCoro::Task<> removeStoredToken();
 
     Endpoints endpoints_;
     std::shared_ptr<CredentialStore> credentials_;
     QNetworkAccessManager network_;
     QNetworkAccessManager predictionNetwork_;
     std::optional<QString> token_;
+    // Whether the credential storage may hold a token: this client found one there or put one
+    // there, and has not removed it since. A storage that could never be reached holds none.
+    bool tokenMayBeStored_ = false;
     std::chrono::milliseconds requestTimeout_;
 };

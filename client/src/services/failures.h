@@ -24,6 +24,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Sign-out could not remove the session token from a credential storage that may hold it.
+class SignOutError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 inline QString failureText(const std::exception& failure) {
     return QString::fromUtf8(failure.what());
 }

@@ -70,15 +70,13 @@ QByteArray charsetOf(const QByteArray& contentType) {
     return {};
 }
 
-}  // namespace
-
-QString decodeBody(const QByteArray& body, const QByteArray& contentType) {
+QString decode(const QByteArray& body, const QByteArray& contentType, bool strict) {
     const QByteArray charset = charsetOf(contentType);
     if (!charset.isEmpty()) {
         QStringDecoder decoder(charset.constData());
         if (decoder.isValid()) {
             QString text = decoder.decode(body);
-            if (decoder.hasError()) {
+            if (strict && decoder.hasError()) {
                 throw BodyDecodeError("the body is not valid " + charset.toStdString());
             }
             return text;
@@ -92,4 +90,14 @@ QString decodeBody(const QByteArray& body, const QByteArray& contentType) {
         }
     }
     return QString::fromLatin1(body);
+}
+
+}  // namespace
+
+QString decodeBody(const QByteArray& body, const QByteArray& contentType) {
+    return decode(body, contentType, true);
+}
+
+QString decodeBodyLeniently(const QByteArray& body, const QByteArray& contentType) {
+    return decode(body, contentType, false);
 }

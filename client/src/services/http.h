@@ -39,3 +39,7 @@ public:
 // The body as text in the charset the content type names, ISO-8859-1 when it names none or
 // one that is not known. Throws BodyDecodeError when the bytes are not valid in that charset.
 QString decodeBody(const QByteArray& body, const QByteArray& contentType);
+
+// The same reading for a body that is only shown, never parsed: bytes that are not valid in the
+// charset become U+FFFD instead of failing.
+QString decodeBodyLeniently(const QByteArray& body, const QByteArray& contentType);

@@ -3,7 +3,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "platform/keychain_credential_store.h"
 #include "screens/login_screen.h"
 #include "services/api_service.h"
 #include "setup_failure.h"
@@ -14,7 +13,7 @@ AppFixture::AppFixture() {
         return std::make_unique<ApiService>(
             ApiService::Endpoints{server.baseUrl(), server.baseUrl(),
                                   QStringLiteral("app_fixture_key_0123456")},
-            std::make_shared<KeychainCredentialStore>());
+            credentials);
     });
     server.respond("/api/telegram-id", ScriptedResponse::json(200, R"({"telegram_id":"obrix_help"})"));
     server.respond("/api/svgdata", ScriptedResponse::json(200, "[]"));
@@ -28,9 +27,11 @@ AppFixture::~AppFixture() {
 MyApp& AppFixture::start(std::chrono::milliseconds pollPeriod) {
     const QString settingsPath = folder.filePath(QStringLiteral("obrix-client.conf"));
     app_ = std::make_unique<MyApp>(MyApp::Platform{
-        .credentials = std::make_shared<KeychainCredentialStore>(),
+        .credentials = credentials,
         .openPreferences =
-            [settingsPath] { return std::make_unique<QSettings>(settingsPath, QSettings::IniFormat); },
+            [settingsPath] {
+                return std::make_unique<QSettings>(settingsPath, QSettings::IniFormat);
+            },
         .connectivity = connectivity,
         .links = links,
         .telegramLinkPrefix = QStringLiteral("https://t.me/"),

@@ -1,6 +1,6 @@
 // A whole client for screen tests: MyApp on a scripted loopback server, a settings file in a
-// temporary folder, the real keyring, and a link handler that records instead of opening a
-// browser.
+// temporary folder, the real keyring (behind a switch that can make it refuse), and a link
+// handler that records instead of opening a browser.
 #pragma once
 
 #include <QList>
@@ -12,6 +12,7 @@
 #include "platform/link_handler.h"
 #include "provider_fixture.h"
 #include "scripted_http_server.h"
+#include "switchable_credential_store.h"
 
 class RecordingLinkHandler final : public LinkHandler {
 public:
@@ -40,6 +41,10 @@ public:
     QTemporaryDir folder;
     std::shared_ptr<RecordingLinkHandler> links = std::make_shared<RecordingLinkHandler>();
     std::shared_ptr<SwitchableConnectivity> connectivity = std::make_shared<SwitchableConnectivity>();
+    // The one storage that the server client and the game-data holder both reach, as in the
+    // real client.
+    std::shared_ptr<SwitchableCredentialStore> credentials =
+        std::make_shared<SwitchableCredentialStore>();
 
     // Builds and shows the application; waits until the login form is up.
     MyApp& start(std::chrono::milliseconds pollPeriod = std::chrono::hours(1));

@@ -10,8 +10,11 @@
 #include "screens/login_screen.h"
 #include "setup_failure.h"
 
-DashboardDriver::DashboardDriver() {
+DashboardDriver::DashboardDriver(const std::function<void(AppFixture&)>& prepare) {
     fixture.server.respond("/api/login", ScriptedResponse::json(200, R"({"token":"t"})"));
+    if (prepare) {
+        prepare(fixture);
+    }
     MyApp& app = fixture.start();
     auto* login = qobject_cast<LoginScreen*>(app.navigator().top());
     login->idField()->setText(QStringLiteral("user"));

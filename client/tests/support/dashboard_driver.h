@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 #include "app_fixture.h"
 
@@ -12,8 +13,9 @@ class SvgDataProvider;
 
 class DashboardDriver {
 public:
-    // Signs in through the login form and waits for the holder's start-up reset to end.
-    DashboardDriver();
+    // Signs in through the login form and waits for the holder's start-up reset to end;
+    // `prepare` may change the fixture before the client starts.
+    explicit DashboardDriver(const std::function<void(AppFixture&)>& prepare = {});
 
     // One poll that answers `marks` (and `predictions`, when given).
     void poll(const QByteArray& marks, const QByteArray& predictions = QByteArray());
