@@ -163,6 +163,58 @@ TEST(RequestMetrics, RefusedConnectionsAreCountedByTheLimitTheyMet) {
     EXPECT_EQ(sample_value(page, R"(obrix_http_connections_open{listener="data"})"), 10.0);
 }
 
+// With one thread for blocking work, held by a request, the requests behind it show as queued
+// (the sign-ins waiting for a password check), and the gauge falls back once they are served.
+TEST(RequestMetrics, RequestsWaitingForTheBlockingPoolShowAsQueued) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+    bool release = false;
+    Router router;
+    router.add("GET", "/check", Work::Blocking, [&](const Request&) {
+        std::unique_lock lock(mutex);
+        ++started;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        return json_reply(200, "{}");
+    });
+    const auto server = counting_server(std::move(router));  // one blocking thread
+    server->start();
+    const auto queued = [&] {
+        return sample_value(page_of(*server), "obrix_password_checks_queued");
+    };
+    EXPECT_EQ(queued(), 0.0);
+
+    constexpr int kRequests = 4;
+    std::vector<std::thread> clients;
+    std::atomic<int> answered_ok{0};
+    for (int i = 0; i < kRequests; ++i) {
+        clients.emplace_back([&] {
+            try {
+                HttpConnection connection(server->port(0));
+                if (connection.send("GET", "/check").status == 200u) {
+                    ++answered_ok;
+                }
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << "a request failed: " << error.what();
+            }
+        });
+    }
+    EXPECT_TRUE(eventually([&] { return queued() == kRequests - 1.0; }))
+        << "one request holds the only thread, the others wait: " << page_of(*server);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(started, 1) << "only one ran";
+        release = true;
+    }
+    changed.notify_all();
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_EQ(answered_ok, kRequests);
+    EXPECT_TRUE(eventually([&] { return queued() == 0.0; })) << page_of(*server);
+}
+
 // The beat comes from the event loops themselves: while one of them is stuck in a handler, no
 // beat; once it is free again, the beats come back.
 TEST(ServerHeartbeat, AStuckEventLoopWithholdsTheBeat) {
