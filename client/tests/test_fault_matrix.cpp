@@ -90,25 +90,30 @@ private slots:
         ConsoleCapture console;
         auto provider = fixture.makeReadyProvider(50ms);
         QList<qsizetype> sizes;
-        connect(provider.get(), &SvgDataProvider::changed, this,
-                [&] { sizes.append(provider->results().size()); });
+        const auto recordSize = [&] { sizes.append(provider->results().size()); };
+        connect(provider.get(), &SvgDataProvider::changed, this, recordSize);
         QTRY_VERIFY_WITH_TIMEOUT(served >= 30, 15000);
 
         const QByteArray final = marksJson(QStringLiteral("slow"), QString(45, QLatin1Char('B')));
         fixture.serveMarks(final);
         QTRY_COMPARE(provider->results().size(), 45);
         QTRY_COMPARE(fixture.settings().value(ResultCacheKeys::resultCount).toInt(), 45);
-        // Every answer still under way arrives and is dropped as stale: each poll ends in one
-        // of these lines, so once there are as many as answers served, none is left.
+        // Every answer still under way arrives and is dropped as stale. The polls stop first:
+        // on a loaded machine a poll may outlast the period, and then one is always under way.
+        // Stopping also lets go of the holder's listeners, so the sizes are recorded anew.
+        provider->dispose();
+        connect(provider.get(), &SvgDataProvider::changed, this, recordSize);
+        // Each poll ends in one of these lines (the last but one when its prediction answer came
+        // after a newer refresh's), so once there are as many as answers served, none is left.
         const auto pollsEnded = [&] {
             return console.startingWith(QStringLiteral("오래된 응답 무시: 폴링 #")).size() +
                    console.startingWith(QStringLiteral("데이터 변화 없음")).size() +
                    console.startingWith(QStringLiteral("예측 업데이트 완료: ")).size() +
+                   console.startingWith(QStringLiteral("오래된 예측 응답 무시: ")).size() +
                    console.startingWith(kPollFailed).size();
         };
         QTRY_VERIFY_WITH_TIMEOUT(pollsEnded() == fixture.server.requestCount("/api/svgdata"),
                                  15000);
-        provider->dispose();
 
         QVERIFY2(std::is_sorted(sizes.begin(), sizes.end()), qPrintable(QDebug::toString(sizes)));
         QVERIFY(!console.startingWith(QStringLiteral("오래된 응답 무시: 폴링 #")).isEmpty());

@@ -149,8 +149,12 @@ private:
                             "unix_socket_directories=" + folder_.path().string(), "-c", "fsync=off",
                             "-c", "full_page_writes=off", "-c", "max_connections=200"},
                            folder_ / "server.log", true);
-        // A ping that waits at most two seconds: whoever holds the port may never answer.
-        const std::string ping = uri() + "?connect_timeout=2";
+        // The ping goes to the socket this server makes in its own folder, which it makes only
+        // once it holds its TCP port: a program that took the port, another test's PostgreSQL
+        // included, never answers it. It waits at most two seconds all the same.
+        const std::string ping = "host='" + folder_.path().string() +
+                                 "' port=" + std::to_string(port_) +
+                                 " user=obrix dbname=postgres connect_timeout=2";
         for (;;) {
             int status = 0;
             if (::waitpid(server_, &status, WNOHANG) == server_) {

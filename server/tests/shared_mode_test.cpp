@@ -2,8 +2,9 @@
 // obrix-server instances on it and nginx in front with the shipped configuration, over TLS.
 // Sign-in through the balancer, pollers through it while the dealing instance is killed and
 // while the database restarts, failed guesses spread over the instances counted as one, the
-// edge itself: TLS only, and floods from one address cut before they reach anyone else; and an
-// instance cut from the database turning not-ready and back.
+// edge itself: TLS only, and floods from one address cut before they reach anyone else, with
+// nothing of the shipped site set for the other sites of its nginx; and an instance cut from the
+// database turning not-ready and back.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -608,6 +610,97 @@ TEST_F(SharedModeTest, TheEdgeSpeaksOnlyTlsAndCutsFloodsFromOneAddress) {
 
     EXPECT_TRUE(bystander_is_served()) << "after the floods";
     EXPECT_EQ(nginx->errors().find("[alert]"), std::string::npos) << nginx->errors();
+}
+
+// A statement of an nginx configuration outside every block, or a block opened there: its
+// directive and arguments, as written.
+struct TopLevelStatement {
+    std::vector<std::string> words;
+    bool opens_block = false;
+};
+
+// The statements of `site` (a file included in nginx's http block) that stand at the http level
+// itself, where they would reach every other site of the same nginx. Throws when the braces do
+// not balance. Quoted strings are kept whole; comments run from # to the end of the line.
+std::vector<TopLevelStatement> top_level_statements(const std::string& site) {
+    std::vector<TopLevelStatement> found;
+    std::vector<std::string> words;
+    std::string word;
+    int depth = 0;
+    const auto end_word = [&] {
+        if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    };
+    for (std::size_t i = 0; i < site.size(); ++i) {
+        const char c = site[i];
+        if (c == '#') {
+            i = site.find('\n', i);
+            if (i == std::string::npos) {
+                break;
+            }
+            end_word();
+        } else if (c == '"' || c == '\'') {
+            const std::size_t close = site.find(c, i + 1);
+            if (close == std::string::npos) {
+                throw std::runtime_error("an unclosed quote in obrix.conf");
+            }
+            word += site.substr(i + 1, close - i - 1);
+            i = close;
+        } else if (c == ';' || c == '{' || c == '}') {
+            end_word();
+            if (depth == 0 && c != '}' && !words.empty()) {
+                found.push_back({words, c == '{'});
+            }
+            words.clear();
+            depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+            if (depth < 0) {
+                throw std::runtime_error("a } without its { in obrix.conf");
+            }
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            end_word();
+        } else {
+            word += c;
+        }
+    }
+    end_word();
+    if (depth != 0 || !words.empty()) {
+        throw std::runtime_error("obrix.conf ends inside a block or a statement");
+    }
+    return found;
+}
+
+// Other sites often share the nginx that carries this edge: its proxy settings, timeouts, body
+// size and TLS settings must sit inside its own two server blocks, and what nginx allows only at
+// the http level (the per-address limits' zones, the upstreams) carries names of its own that
+// no other site uses unless it names them.
+TEST(ShippedNginxSite, LeavesTheOtherSitesOfItsNginxAlone) {
+    int servers = 0;
+    for (const TopLevelStatement& statement : top_level_statements(read_text(OBRIX_NGINX_CONF))) {
+        std::string shown;
+        for (const std::string& word : statement.words) {
+            shown += word + " ";
+        }
+        const std::string& directive = statement.words.front();
+        if (statement.opens_block) {
+            if (directive == "server" && statement.words.size() == 1) {
+                ++servers;
+                continue;
+            }
+            EXPECT_TRUE(directive == "upstream" && statement.words.size() == 2 &&
+                        statement.words[1].starts_with("obrix_"))
+                << "a block of the http level: " << shown;
+            continue;
+        }
+        const bool limit_zone = directive == "limit_conn_zone" || directive == "limit_req_zone";
+        EXPECT_TRUE(limit_zone && std::any_of(statement.words.begin(), statement.words.end(),
+                                              [](const std::string& word) {
+                                                  return word.starts_with("zone=obrix_");
+                                              }))
+            << "a setting of the http level, which every site of this nginx would take: " << shown;
+    }
+    EXPECT_EQ(servers, 2) << "the sign-in and the data listeners";
 }
 
 }  // namespace
