@@ -176,7 +176,7 @@ struct HttpServer::Impl {
                reserved_of(this->specs)),
           refusals(this->specs.size()),
           blocking_threads(static_cast<std::size_t>(std::max(1, threads.blocking))),
-          blocking(blocking_threads) {
+          blocking(std::in_place, blocking_threads) {
         // One event loop per thread, each connection on one loop for its whole life: no
         // locking between threads on the hot path and no strands to keep handlers apart.
         for (int i = 0; i < std::max(1, threads.io); ++i) {
@@ -213,6 +213,8 @@ struct HttpServer::Impl {
                                std::string_view forwarded_for);
     net::awaitable<Reply> answer(const Router& router, const Request& request,
                                  std::size_t& path_index);
+    template <class Work>
+    net::awaitable<Reply> on_blocking_pool(Work work);
     net::awaitable<void> heartbeat(Loop& loop);
     template <class Stream>
     net::awaitable<void> send(Stream& stream, const Reply& reply, unsigned version, bool keep_alive,
@@ -228,7 +230,9 @@ struct HttpServer::Impl {
     std::vector<std::unique_ptr<Loop>> loops;
     std::size_t next_loop_index = 0;  // used by the accepting loop only
     const std::size_t blocking_threads;
-    net::thread_pool blocking;
+    // Goes before the loops when the server stops: work still queued there holds connections
+    // of the loops, which must be alive when that work is dropped.
+    std::optional<net::thread_pool> blocking;
     std::atomic<std::size_t> blocking_in_flight{0};
     std::atomic<bool> draining{false};
     std::atomic<bool> told_of_untrusted_proxy{false};
@@ -354,10 +358,28 @@ net::awaitable<Reply> HttpServer::Impl::answer(const Router& router, const Reque
         co_return error_reply(503, "busy",
                               "요청이 많아 처리하지 못했습니다. 잠시 후 다시 시도해 주세요.");
     }
-    co_return co_await net::co_spawn(
-        blocking.get_executor(),
-        [&]() -> net::awaitable<Reply> { co_return call_guarded(handler, request); },
-        net::use_awaitable);
+    co_return co_await on_blocking_pool([&] { return call_guarded(handler, request); });
+}
+
+// The work runs on the blocking pool; the connection goes on on its own event loop as soon as
+// the work ends. (Awaiting a coroutine spawned on the pool would hand the ending back through
+// the pool's queue, behind every password check still waiting there: answers whose checks had
+// long ended would leave together once the queue drained.)
+template <class Work>
+net::awaitable<Reply> HttpServer::Impl::on_blocking_pool(Work work) {
+    co_return co_await net::async_initiate<const net::use_awaitable_t<>&, void(Reply)>(
+        [this](auto resume, Work work) {
+            const auto loop = net::prefer(net::get_associated_executor(resume),
+                                          net::execution::outstanding_work.tracked);
+            net::post(*blocking, [work = std::move(work), resume = std::move(resume),
+                                  loop]() mutable {
+                Reply reply = work();
+                net::post(loop, [resume = std::move(resume), reply = std::move(reply)]() mutable {
+                    std::move(resume)(std::move(reply));
+                });
+            });
+        },
+        net::use_awaitable, std::move(work));
 }
 
 template <class Stream>
@@ -617,8 +639,9 @@ void HttpServer::stop() {
     for (std::thread& thread : impl.threads) {
         thread.join();
     }
-    impl.blocking.stop();
-    impl.blocking.join();
+    impl.blocking->stop();
+    impl.blocking->join();
+    impl.blocking.reset();
     impl.work.clear();
     impl.acceptors.clear();
     // Destroying a loop destroys the coroutines of its connections, and with them their
