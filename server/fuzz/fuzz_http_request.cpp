@@ -143,7 +143,7 @@ void run_connection(std::string_view bytes, std::vector<std::size_t> pieces,
                     const http::Router& router, bool data_listener) {
     Server& s = server();
     fuzz::ByteStream stream(bytes, std::move(pieces));
-    boost::beast::flat_buffer buffer;
+    boost::beast::flat_buffer buffer = http::connection_buffer(s.limits);
     for (;;) {
         http::RequestParser parser;
         http::apply_limits(parser, s.limits);

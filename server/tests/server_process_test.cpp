@@ -452,6 +452,127 @@ TEST_F(ServerProcessTest, OpenAddressesNeedTlsWhichServesBothListeners) {
     EXPECT_EQ(plain_on_purpose.wait().status, 0);
 }
 
+// The server's resident memory in kB, from /proc.
+long resident_kilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// A chunked request whose chunk extension or trailer never ends: what a server that keeps
+// whatever it has not parsed yet would hold in memory, on either listener, before any check.
+struct EndlessChunkedRequest {
+    const char* name;
+    bool login_listener;
+    std::string head;  // up to where the endless part begins
+};
+
+std::vector<EndlessChunkedRequest> endless_chunked_requests() {
+    const std::string sign_in =
+        "POST /api/login HTTP/1.1\r\nHost: x\r\nContent-Type: "
+        "application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string poll =
+        "GET /api/svgdata HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    return {
+        {"a sign-in with an endless chunk extension", true, sign_in + "2;ext"},
+        {"a sign-in with an endless trailer", true, sign_in + "2\r\n{}\r\n0\r\nX-Trailer: t"},
+        {"a poll with an endless chunk extension", false, poll + "1;ext"},
+        {"a poll with an endless trailer", false, poll + "1\r\nx\r\n0\r\nX-Trailer: t"},
+    };
+}
+
+// Sends `head`, then the endless part in 64 KiB pieces up to `flood` bytes or until the server
+// stops taking them, sampling the server's resident memory after every MiB.
+struct FloodOutcome {
+    std::size_t sent = 0;
+    long peak_kilobytes = 0;
+};
+
+template <class Send>
+FloodOutcome flood_with(Send send, const std::string& head, pid_t server, std::size_t flood) {
+    FloodOutcome outcome;
+    if (!send(head)) {
+        return outcome;
+    }
+    const std::string piece(64 * 1024, 'a');  // token characters: a valid name, never ending
+    while (outcome.sent < flood && send(piece)) {
+        outcome.sent += piece.size();
+        if (outcome.sent % (1024 * 1024) == 0) {
+            outcome.peak_kilobytes = std::max(outcome.peak_kilobytes, resident_kilobytes(server));
+        }
+    }
+    outcome.peak_kilobytes = std::max(outcome.peak_kilobytes, resident_kilobytes(server));
+    return outcome;
+}
+
+// However long a chunk extension or a trailer grows, a connection holds no more than a request
+// may be (headers and body) and a little more: the server refuses it or closes the connection
+// long before 64 MiB have been sent, and its resident memory stays within a few MB of what it
+// was idle, on both listeners, in plain HTTP and over TLS.
+TEST_F(ServerProcessTest, AnEndlessChunkExtensionOrTrailerCannotGrowTheServersMemory) {
+    constexpr std::size_t kFlood = 64 * 1024 * 1024;
+    constexpr long kFewMegabytes = 8 * 1024;
+    const auto certificates = testing::make_test_certificates();
+    certificates.write_to(folder.path());
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "over TLS" : "plain HTTP");
+        testing::ChildProcess server(
+            command(serve_args(
+                tls ? std::vector<std::string>{"--tls-cert", (folder / "server.pem").string(),
+                                               "--tls-key", (folder / "server.key").string()}
+                    : std::vector<std::string>{})),
+            env());
+        const auto [login_port, data_port] = ports(server, tls ? "https" : "http");
+        ASSERT_NE(login_port, 0);
+        const auto poll = [&, data_port = data_port] {
+            const std::map<std::string, std::string> key = {
+                {"X-API-Key", "obrix_local_demo_key_2025"}};
+            if (tls) {
+                return testing::TlsConnection(data_port, certificates.authority_pem)
+                    .send("GET", "/api/svgdata", key)
+                    .status;
+            }
+            return testing::HttpConnection(data_port).send("GET", "/api/svgdata", key).status;
+        };
+        ASSERT_EQ(poll(), 200u);
+        const long idle = resident_kilobytes(server.pid());
+        ASSERT_GT(idle, 0);
+        for (const EndlessChunkedRequest& request : endless_chunked_requests()) {
+            SCOPED_TRACE(request.name);
+            const unsigned short port = request.login_listener ? login_port : data_port;
+            FloodOutcome outcome;
+            if (tls) {
+                testing::TlsConnection connection(port, certificates.authority_pem);
+                outcome =
+                    flood_with([&](const std::string& bytes) { return connection.send_raw(bytes); },
+                               request.head, server.pid(), kFlood);
+            } else {
+                testing::RawConnection connection(port);
+                outcome =
+                    flood_with([&](const std::string& bytes) { return connection.send(bytes); },
+                               request.head, server.pid(), kFlood);
+                EXPECT_TRUE(connection.closed_within(kPatience));
+                if (!connection.received.empty()) {
+                    EXPECT_EQ(connection.received.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u)
+                        << connection.received;
+                }
+            }
+            EXPECT_LT(outcome.sent, kFlood) << "the server took all of it";
+            EXPECT_LT(outcome.peak_kilobytes - idle, kFewMegabytes)
+                << "idle " << idle << " kB, at most " << outcome.peak_kilobytes << " kB while "
+                << outcome.sent / 1024 << " KiB were sent";
+        }
+        EXPECT_EQ(poll(), 200u) << "served on afterwards";
+        server.signal(SIGTERM);
+        EXPECT_EQ(server.wait().status, 0);
+    }
+}
+
 // Behind a reverse proxy left out of --trusted-proxy every client counts as the proxy, and a few
 // clients' wrong passwords would block them all: the server says so, once however many such
 // requests come, and says nothing when the proxy is trusted or the header comes from afar.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <boost/beast/core/error.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/span_body.hpp>
@@ -25,6 +26,10 @@ using ResponseMessage = boost::beast::http::response<boost::beast::http::span_bo
 
 // A parser for the next request on a connection, bounded by `limits`.
 void apply_limits(RequestParser& parser, const ServerLimits& limits);
+
+// A connection's read buffer, bounded by `limits`: a request that does not fit is refused with
+// a 400 (reply_for_read_error), however its bytes are arranged.
+boost::beast::flat_buffer connection_buffer(const ServerLimits& limits);
 
 // Read errors that deserve an answer before the connection closes (400, 413, 431); none for
 // those that only close it (the peer went away, a time-out, a message cut short).

@@ -427,7 +427,7 @@ net::awaitable<void> HttpServer::Impl::serve_requests(Stream& stream, std::size_
     const Router& router = spec.router;
     RequestMetrics* const counted = request_metrics.get();
     beast::tcp_stream& lowest = beast::get_lowest_layer(stream);
-    beast::flat_buffer buffer;
+    beast::flat_buffer buffer = connection_buffer(limits);
     try {
         for (bool first = true; !draining.load(std::memory_order_relaxed); first = false) {
             connection.waiting = true;
