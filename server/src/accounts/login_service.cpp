@@ -1,29 +1,11 @@
 #include "accounts/login_service.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "accounts/identifier.hpp"
 
 namespace obrix::accounts {
 namespace {
-
-// Failures of unknown names are counted under what was typed, folded the way lookups fold it,
-// so that guessing at a name that does not exist is throttled exactly like a real one.
-std::string throttle_key(const std::optional<Account>& account, std::string_view identifier) {
-    if (account) {
-        return "account:" + std::to_string(account->id);
-    }
-    identifier = trim_spaces(identifier);
-    if (const auto phone = normalize_phone(identifier)) {
-        return "phone:" + *phone;
-    }
-    std::string name(identifier);
-    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return "name:" + name;
-}
 
 std::int64_t unix_seconds(SystemTime time) {
     return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
@@ -42,15 +24,16 @@ LoginService::LoginService(AccountStore& store, PasswordVerifier& verifier,
 LoginResult LoginService::login(std::string_view identifier, std::string_view password,
                                 std::string_view client_address) {
     LoginResult result;
-    // No stored name or number is this long: refused before anything is looked up or counted.
-    if (trim_spaces(identifier).size() > kMaxIdentifierBytes) {
+    // No stored name or number is this long or holds a control character: refused before
+    // anything is looked up or counted, whoever sends it, so the refusal tells nothing.
+    const std::string_view typed = trim_spaces(identifier);
+    if (typed.size() > kMaxIdentifierBytes || has_control_character(typed)) {
         return result;
     }
-    const std::optional<Account> account = store_.find_by_identifier(identifier);
-    const std::string key = throttle_key(account, identifier);
-    result.account_id = account ? std::optional(account->id) : std::nullopt;
-
-    const LoginThrottle::Attempt attempt = throttle_.begin(key, client_address);
+    // Counted under what was typed, before the look-up: a block or a wait depends on the
+    // guesses alone, never on whether the name exists or which account a number belongs to.
+    const LoginThrottle::Attempt attempt =
+        throttle_.begin(throttle_identifier(typed), client_address);
     if (attempt.refused_by != ThrottleBlock::None) {
         result.status = LoginStatus::Throttled;
         result.refused_by = attempt.refused_by;
@@ -59,6 +42,8 @@ LoginResult LoginService::login(std::string_view identifier, std::string_view pa
     }
     result.delay = attempt.delay;
 
+    const std::optional<Account> account = store_.find_by_identifier(typed);
+    result.account_id = account ? std::optional(account->id) : std::nullopt;
     const bool password_ok =
         verifier_.verify(account ? std::optional(account->password_hash) : std::nullopt, password);
     if (!password_ok) {

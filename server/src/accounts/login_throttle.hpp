@@ -63,9 +63,10 @@ public:
     LoginThrottle(const LoginThrottle&) = delete;
     LoginThrottle& operator=(const LoginThrottle&) = delete;
 
-    // `account` names what was typed (the account, or the folded unknown name); `address` is
-    // the client's. An admitted attempt is counted as a failure until `succeeded` says
-    // otherwise, so attempts running side by side cannot pass a limit between them.
+    // `account` is what was typed, as throttle_identifier reads it (never which account it
+    // names, so that the throttle cannot tell that); `address` is the client's. An admitted attempt
+    // is counted as a failure until `succeeded` says otherwise, so attempts running side by side
+    // cannot pass a limit between them.
     Attempt begin(std::string_view account, std::string_view address);
     Started failed(const Attempt& attempt);
     void succeeded(const Attempt& attempt);
