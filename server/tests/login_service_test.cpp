@@ -44,8 +44,8 @@ protected:
     PasswordVerifier verifier{HashCost::minimal()};
     TokenSigner signer{std::vector<unsigned char>(32, 7), 1h};
     std::chrono::steady_clock::time_point steady{std::chrono::hours(1)};
-    LoginThrottle throttle{std::make_shared<MemoryThrottleStore>(
-                               MemoryThrottleStore::kDefaultCapacity, [this] { return steady; }),
+    LoginThrottle throttle{std::make_shared<MemoryThrottleStore>(MemoryThrottleStore::Bounds{},
+                                                                 [this] { return steady; }),
                            std::vector<unsigned char>(32, 9)};
     SystemTime now = SystemTime(std::chrono::seconds(1'750'000'000));
     LoginService service{store, verifier, signer, throttle, [this] { return now; }};
@@ -333,8 +333,8 @@ struct World {
     PasswordVerifier verifier{HashCost::minimal()};
     TokenSigner signer{std::vector<unsigned char>(32, 7), 1h};
     std::chrono::steady_clock::time_point steady{std::chrono::hours(1)};
-    LoginThrottle throttle{std::make_shared<MemoryThrottleStore>(
-                               MemoryThrottleStore::kDefaultCapacity, [this] { return steady; }),
+    LoginThrottle throttle{std::make_shared<MemoryThrottleStore>(MemoryThrottleStore::Bounds{},
+                                                                 [this] { return steady; }),
                            std::vector<unsigned char>(32, 9)};
     SystemTime now = SystemTime(std::chrono::seconds(1'750'000'000));
     LoginService service{store, verifier, signer, throttle, [this] { return now; }};

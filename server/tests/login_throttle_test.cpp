@@ -20,7 +20,7 @@ class LoginThrottleTest : public ::testing::Test {
 protected:
     std::chrono::steady_clock::time_point now{1h};
     std::shared_ptr<MemoryThrottleStore> store = std::make_shared<MemoryThrottleStore>(
-        MemoryThrottleStore::kDefaultCapacity, [this] { return now; });
+        MemoryThrottleStore::Bounds{}, [this] { return now; });
     LoginThrottle throttle{store, std::vector<unsigned char>(32, 3)};
 
     // A whole failed attempt; the attempt as begun.
@@ -64,7 +64,7 @@ TEST_F(LoginThrottleTest, AnAccountOnlyEverSlowsDown) {
     const std::vector<Case> cases = {{0, 0ms},    {4, 0ms},    {5, 250ms},   {6, 500ms},
                                      {7, 1000ms}, {8, 2000ms}, {40, 2000ms}, {400, 2000ms}};
     for (const Case& c : cases) {
-        store = std::make_shared<MemoryThrottleStore>(MemoryThrottleStore::kDefaultCapacity,
+        store = std::make_shared<MemoryThrottleStore>(MemoryThrottleStore::Bounds{},
                                                       [this] { return now; });
         LoginThrottle fresh(store, std::vector<unsigned char>(32, 3));
         for (int i = 0; i < c.failures_before; ++i) {
@@ -152,15 +152,29 @@ TEST_F(LoginThrottleTest, ASuccessClearsItsPairAndGivesBackItsAddressCharge) {
 }
 
 // A flood of names nobody has: every one is counted, the store never grows past its bound,
-// the oldest short-lived counts make room, and the owner's trust outlives the flood. The bound
-// is the capacity given: a small one and some fifty times as many counters as fit in it show
-// it as a million names would the default.
-TEST_F(LoginThrottleTest, AFloodOfDistinctNamesStaysWithinTheBoundAndTheOwnerIsNotSlowed) {
-    constexpr std::size_t kCapacity = 200;
+// the oldest short-lived counts make room, and the owner's trust outlives the flood. Then a
+// flood of "signed in from here" marks, which outlive every counter: they crowd out neither
+// the counters nor a block, which holds throughout. The bound is the capacity given: a small
+// one and some fifty times as many counters as fit in it show it as a million names would
+// the default.
+TEST_F(LoginThrottleTest, FloodsOfNamesOrOfMarksStayWithinTheBoundAndNeitherEndsABlock) {
+    constexpr MemoryThrottleStore::Bounds kBounds{.counters = 200, .marks = 50};
+    constexpr std::size_t kCapacity = kBounds.counters + kBounds.marks;
     constexpr int kNames = 5'000;
-    store = std::make_shared<MemoryThrottleStore>(kCapacity, [this] { return now; });
+    store = std::make_shared<MemoryThrottleStore>(kBounds, [this] { return now; });
     LoginThrottle bounded(store, std::vector<unsigned char>(32, 3));
     bounded.succeeded(bounded.begin("account:1", "198.51.100.1"));
+    // A guesser blocked on one account from one address before either flood.
+    for (int i = 0; i < 5; ++i) {
+        const auto attempt = bounded.begin("name:minji", "192.0.2.66");
+        ASSERT_EQ(attempt.refused_by, ThrottleBlock::None) << i;
+        bounded.failed(attempt);
+    }
+    const auto still_blocked = [&](const char* when) {
+        EXPECT_EQ(bounded.begin("name:minji", "192.0.2.66").refused_by, ThrottleBlock::Pair)
+            << "the block no longer holds " << when;
+    };
+    still_blocked("before the floods");
 
     const auto address_of = [](int n) {
         // Ten names from each address: under the address's limit, so nothing is refused.
@@ -180,6 +194,7 @@ TEST_F(LoginThrottleTest, AFloodOfDistinctNamesStaysWithinTheBoundAndTheOwnerIsN
     }
     EXPECT_LE(largest, kCapacity);
     EXPECT_GT(store->evicted(), 0u) << "the flood did fill the store";
+    still_blocked("after the flood of names");
 
     const auto owner = bounded.begin("account:1", "198.51.100.1");
     EXPECT_EQ(owner.refused_by, ThrottleBlock::None);
@@ -195,6 +210,28 @@ TEST_F(LoginThrottleTest, AFloodOfDistinctNamesStaysWithinTheBoundAndTheOwnerIsN
         bounded.failed(attempt);
     }
     EXPECT_EQ(bounded.begin(last_name, last_address).refused_by, ThrottleBlock::Pair);
+
+    // People with accounts of their own sign in from address after address: each sign-in
+    // leaves a mark that lives thirty days, far longer than any counter.
+    for (int n = 0; n < kNames; ++n) {
+        const auto attempt = bounded.begin("name:member" + std::to_string(n),
+                                           "2001:db8:" + std::to_string(n) + "::1");
+        ASSERT_EQ(attempt.refused_by, ThrottleBlock::None) << n;
+        bounded.succeeded(attempt);
+        largest = std::max(largest, store->size());
+        now += 1ms;
+    }
+    EXPECT_LE(largest, kCapacity);
+    still_blocked("after the flood of marks");
+    EXPECT_EQ(bounded.begin(last_name, last_address).refused_by, ThrottleBlock::Pair)
+        << "nor the newest guesser's";
+    for (int i = 0; i < 5; ++i) {
+        const auto attempt = bounded.begin("name:newcomer", "192.0.2.77");
+        ASSERT_EQ(attempt.refused_by, ThrottleBlock::None) << i;
+        bounded.failed(attempt);
+    }
+    EXPECT_EQ(bounded.begin("name:newcomer", "192.0.2.77").refused_by, ThrottleBlock::Pair)
+        << "a guesser after the marks is counted like any other";
 }
 
 TEST(AddressGroup, OneSubscriberOneGroup) {

@@ -21,6 +21,9 @@ std::vector<unsigned char> random_secret() {
     return secret;
 }
 
+// A store full of blocks empties as they end; a minute is long against the rate it can fill.
+constexpr std::chrono::milliseconds kRetryWhenFull{60'000};
+
 std::chrono::seconds whole_seconds(std::chrono::milliseconds remaining) {
     return std::max(std::chrono::seconds(1), std::chrono::ceil<std::chrono::seconds>(remaining));
 }
@@ -105,11 +108,20 @@ LoginThrottle::Attempt LoginThrottle::begin(std::string_view account, std::strin
 
     // Charged before the password is checked, and given back on success: attempts running
     // side by side see each other, so no more than the limit are ever checked.
-    const ThrottleCount pair = store_->add(attempt.pair, 1, policy_.window);
-    const ThrottleCount from = store_->add(attempt.address, 1, policy_.window);
+    const ThrottleCount pair =
+        store_->add(attempt.pair, 1, policy_.window, policy_.failures_per_pair);
+    const ThrottleCount from =
+        store_->add(attempt.address, 1, policy_.window, policy_.failures_per_address);
+    const auto give_back = [&] {
+        store_->add(attempt.pair, -1, policy_.window, policy_.failures_per_pair);
+        store_->add(attempt.address, -1, policy_.window, policy_.failures_per_address);
+    };
+    if (!pair.counted || !from.counted) {
+        give_back();
+        return refuse(ThrottleBlock::Full, kRetryWhenFull);
+    }
     if (pair.value > policy_.failures_per_pair || from.value > policy_.failures_per_address) {
-        store_->add(attempt.pair, -1, policy_.window);
-        store_->add(attempt.address, -1, policy_.window);
+        give_back();
         return pair.value > policy_.failures_per_pair
                    ? refuse(ThrottleBlock::Pair, pair.remaining)
                    : refuse(ThrottleBlock::Address, from.remaining);
@@ -127,7 +139,7 @@ LoginThrottle::Attempt LoginThrottle::begin(std::string_view account, std::strin
 LoginThrottle::Started LoginThrottle::failed(const Attempt& attempt) {
     // The owner's own typing mistakes from a trusted address do not slow the account down.
     if (!attempt.trusted_address) {
-        store_->add(attempt.account, 1, policy_.window);
+        store_->add(attempt.account, 1, policy_.window, policy_.account_failures_before_delay);
     }
     return Started{
         .pair = attempt.pair_failures == policy_.failures_per_pair,
@@ -137,7 +149,7 @@ LoginThrottle::Started LoginThrottle::failed(const Attempt& attempt) {
 
 void LoginThrottle::succeeded(const Attempt& attempt) {
     store_->remove(attempt.pair);
-    store_->add(attempt.address, -1, policy_.window);
+    store_->add(attempt.address, -1, policy_.window, policy_.failures_per_address);
     store_->put(attempt.trusted, 1, policy_.trusted_for);
 }
 

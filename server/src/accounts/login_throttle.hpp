@@ -31,7 +31,14 @@ struct ThrottlePolicy {
 // a store and a token secret hashes alike, and the store never learns the token secret.
 std::vector<unsigned char> throttle_secret_from(const std::vector<unsigned char>& token_secret);
 
-enum class ThrottleBlock { None, Pair, Address };
+enum class ThrottleBlock {
+    None,
+    Pair,
+    Address,
+    // The store had no room to count the attempt, every counter it holds standing for a block:
+    // an attempt that cannot be counted is not checked.
+    Full,
+};
 
 class LoginThrottle {
 public:

@@ -1,10 +1,11 @@
 // Where the sign-in throttle keeps its counts: counters under hashed keys, each with its own
-// lifetime. The rules live in LoginThrottle; a store only counts and forgets.
+// lifetime, and long-lived marks. The rules live in LoginThrottle; a store only counts and forgets.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 
 namespace obrix::accounts {
 
@@ -14,19 +15,30 @@ using ThrottleKey = std::array<unsigned char, 16>;
 struct ThrottleCount {
     std::int64_t value = 0;                  // 0 when nothing is stored under the key
     std::chrono::milliseconds remaining{0};  // until the counter expires
+    // False when a store at its bound had no room for a new counter, every one it holds
+    // standing for a block: nothing was counted.
+    bool counted = true;
 };
 
+// For counters that never stand for a block.
+inline constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
+
 // Every operation is atomic on its own; the policy needs no transaction spanning several.
+// Counters (add) and marks (put) are two kinds: a store that bounds what it keeps bounds each
+// kind on its own, so that no number of one kind can crowd out the other.
 class ThrottleStore {
 public:
     virtual ~ThrottleStore() = default;
 
     // Adds `delta` and returns the counter after the change. A positive delta on a missing or
     // expired counter starts it from zero with lifetime `ttl`; an existing counter keeps its
-    // expiry. A negative delta never creates a counter and never takes one below zero.
+    // expiry. A negative delta never creates a counter and never takes one below zero. From
+    // `limit` on, the counter stands for a block: a store short of room never drops it to make
+    // room for another, and refuses the newcomer instead when nothing else can go.
     virtual ThrottleCount add(const ThrottleKey& key, std::int64_t delta,
-                              std::chrono::milliseconds ttl) = 0;
-    // Sets the counter to `value` with a fresh lifetime `ttl`.
+                              std::chrono::milliseconds ttl, std::int64_t limit) = 0;
+    // Sets a mark (or turns a counter into one): `value` with a fresh lifetime `ttl`. Marks
+    // outlive counters by far ("signed in from here" for thirty days).
     virtual void put(const ThrottleKey& key, std::int64_t value, std::chrono::milliseconds ttl) = 0;
     virtual ThrottleCount peek(const ThrottleKey& key) = 0;
     virtual void remove(const ThrottleKey& key) = 0;

@@ -69,7 +69,7 @@ ThrottleCount PostgresThrottleStore::counted(std::string_view sql, std::vector<P
 }
 
 ThrottleCount PostgresThrottleStore::add(const accounts::ThrottleKey& key, std::int64_t delta,
-                                         std::chrono::milliseconds ttl) {
+                                         std::chrono::milliseconds ttl, std::int64_t /*limit*/) {
     if (delta > 0) {
         return counted(kAdd, {key_param(key), param(delta), param(now()),
                               param(static_cast<std::int64_t>(ttl.count()))});
