@@ -125,14 +125,15 @@ std::string attacker(int i) {
     return "203.0." + std::to_string(113 + i / 250) + "." + std::to_string(i % 250 + 1);
 }
 
-// 200 addresses, each guessing until its own pair is blocked.
+// 200 addresses, each guessing until its own pair is blocked, a guess a second: the pace the
+// account's allowance lets them keep.
 std::vector<Step> distributed_attack_on(const std::string& who) {
     std::vector<Step> steps;
     for (int i = 0; i < 200; ++i) {
         for (int guess = 0; guess < 5; ++guess) {
-            steps.push_back({who, attacker(i), false, LoginStatus::BadCredentials});
+            steps.push_back({who, attacker(i), false, LoginStatus::BadCredentials, 0ms, 1s});
         }
-        steps.push_back({who, attacker(i), false, LoginStatus::Throttled});
+        steps.push_back({who, attacker(i), false, LoginStatus::Throttled, -1ms, 1s});
     }
     return steps;
 }
@@ -151,10 +152,25 @@ TEST_F(LoginServiceTest, WhatAttackersCanAndCannotDo) {
                          {{"minji", kOwner, true, LoginStatus::Success, 0ms},
                           {"010-1234-5678", kOwner, true, LoginStatus::Success, 0ms}});
          }},
-        {"the owner at a new address during that attack waits, then signs in",
+        {"the owner at a new address during that attack signs in at once",
          [] {
              return then(distributed_attack_on("MINJI"),
-                         {{"minji", "198.51.100.8", true, LoginStatus::Success, 2000ms}});
+                         {{"minji", "198.51.100.8", true, LoginStatus::Success, 0ms}});
+         }},
+        {"guesses faster than the allowance wait their turn or are refused, before any check; "
+         "the owner at their address goes first, and at a new one gets the next turn",
+         [] {
+             std::vector<Step> steps = {{"minji", kOwner, true, LoginStatus::Success, 0ms}};
+             for (int i = 0; i < 12; ++i) {
+                 const auto turn = std::chrono::milliseconds(std::max(0, i - 4) * 1000);
+                 steps.push_back({"minji", attacker(i), false,
+                                  i < 9 ? LoginStatus::BadCredentials : LoginStatus::Throttled,
+                                  i < 9 ? turn : -1ms, i == 0 ? std::chrono::seconds(60) : 0s});
+             }
+             return then(steps,
+                         {{"minji", kOwner, true, LoginStatus::Success, 0ms},
+                          {"minji", "198.51.100.8", true, LoginStatus::Throttled},
+                          {"minji", "198.51.100.8", true, LoginStatus::Success, 4000ms, 1s}});
          }},
         {"the owner's own typing mistakes at a trusted address are not slowed",
          [] {
@@ -196,6 +212,17 @@ TEST_F(LoginServiceTest, WhatAttackersCanAndCannotDo) {
              }
              return then(steps, {{"minji", "2001:db8:1:2:ffff::9", true, LoginStatus::Throttled},
                                  {"minji", "2001:db8:1:3::1", true, LoginStatus::Success}});
+         }},
+        {"the /64s of one IPv6 /48 are stopped together after five /64s' worth of failures",
+         [] {
+             std::vector<Step> steps;
+             for (int i = 0; i < 100; ++i) {
+                 steps.push_back({"user" + std::to_string(i),
+                                  "2001:db8:5:" + std::to_string(i / 20) + "::1", false,
+                                  LoginStatus::BadCredentials});
+             }
+             return then(steps, {{"minji", "2001:db8:5:ff::1", true, LoginStatus::Throttled},
+                                 {"minji", "2001:db8:6::1", true, LoginStatus::Success}});
          }},
         {"unknown names are throttled like real ones",
          [] {

@@ -13,9 +13,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <thread>
 
 #include "accounts_test_support.hpp"
 #include "http_test_client.hpp"
+#include "metrics_text.hpp"
 #include "process_support.hpp"
 #include "test_certificates.hpp"
 #include "tls_test_client.hpp"
@@ -329,25 +331,51 @@ TEST_F(ServerProcessTest, CtrlCAtThePasswordPromptGivesTheTerminalItsEchoBack) {
     ::close(terminal);
 }
 
-// A stop asked for while a sign-in's answer is held back (the account is under attack, so
-// answers to addresses it never signed in from wait): the password was checked, so the owner
-// still gets the token; meanwhile nobody new gets in and idle pollers are let go. Eight
-// failures hold the owner's answer for the throttle's longest hold, 2 s from its password
-// check; the stop is asked for as soon as the check is logged, and the answer carries
-// "Connection: close" only if the stop came while it was held.
-TEST_F(ServerProcessTest, SigtermAnswersASignInWhosePasswordWasCheckedThenExitsZero) {
+// A stop asked for while a sign-in waits for its account's turn (the account is being tried from
+// many addresses, so sign-ins from addresses it never signed in from take turns a second apart):
+// the server took it on, so it still checks the password and the owner gets the token, marked
+// "Connection: close"; meanwhile nobody new gets in and idle pollers are let go. Five guesses
+// use the account's burst and three more wait for the next three turns, so the owner, at a new
+// address, waits for the fourth, about 4 s; the stop is asked for once the metrics page shows
+// all four waiting.
+TEST_F(ServerProcessTest, SigtermAnswersASignInWaitingForItsTurnThenExitsZero) {
     ASSERT_EQ(user({"add", "demo", "--password-stdin"}, "demo password 1\n").status, 0);
-    testing::ChildProcess server(command(serve_args()), env());
-    const auto [login_port, data_port] = ports(server);
-    ASSERT_NE(login_port, 0);
-    for (int guesser = 2; guesser < 10; ++guesser) {
+    testing::ChildProcess server(command(serve_args({"--metrics-listen", "127.0.0.1:0"})), env());
+    const std::string line = server.read_line();
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(line, found,
+                                  std::regex(R"(login http://127\.0\.0\.1:(\d+), data )"
+                                             R"(http://127\.0\.0\.1:(\d+), metrics )"
+                                             R"(http://127\.0\.0\.1:(\d+))")))
+        << line;
+    const auto login_port = static_cast<unsigned short>(std::stoi(found[1]));
+    const auto data_port = static_cast<unsigned short>(std::stoi(found[2]));
+    const auto metrics_port = static_cast<unsigned short>(std::stoi(found[3]));
+    const std::string guess = R"({"username":"demo","password":"a wrong guess"})";
+    for (int guesser = 2; guesser < 7; ++guesser) {
         testing::HttpConnection attacker(login_port, "127.0.0." + std::to_string(guesser));
-        ASSERT_EQ(attacker
-                      .send("POST", "/api/login", {{"Content-Type", "application/json"}},
-                            R"({"username":"demo","password":"a wrong guess"})")
+        ASSERT_EQ(attacker.send("POST", "/api/login", {{"Content-Type", "application/json"}}, guess)
                       .status,
                   401u);
     }
+    const auto waiting_within = [&](double count) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto page = testing::HttpConnection(metrics_port).send("GET", "/metrics").body;
+            if (testing::sample_value(page, "obrix_password_checks_waiting") == count) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the pace of the looks
+        }
+        return false;
+    };
+    std::vector<std::unique_ptr<testing::RawConnection>> waiting_guesses;
+    for (int guesser = 7; guesser < 10; ++guesser) {
+        waiting_guesses.push_back(std::make_unique<testing::RawConnection>(
+            login_port, "127.0.0." + std::to_string(guesser)));
+        ASSERT_TRUE(waiting_guesses.back()->send(login_request(guess)));
+    }
+    ASSERT_TRUE(waiting_within(3)) << "three guesses wait for their turns";
     testing::HttpConnection poller(data_port);
     ASSERT_EQ(
         poller.send("GET", "/api/svgdata", {{"X-API-Key", "obrix_local_demo_key_2025"}}).status,
@@ -355,18 +383,11 @@ TEST_F(ServerProcessTest, SigtermAnswersASignInWhosePasswordWasCheckedThenExitsZ
 
     testing::RawConnection owner(login_port, "127.0.0.20");
     ASSERT_TRUE(owner.send(login_request(kSignIn)));
-    bool checked = false;
-    while (auto line = server.read_error_line(kPatience)) {
-        if (line->find("sign-in of account 1 from 127.0.0.20") != std::string::npos) {
-            checked = true;
-            break;
-        }
-    }
-    ASSERT_TRUE(checked) << "the password check was never logged";
+    ASSERT_TRUE(waiting_within(4)) << "the owner waits for the turn after theirs";
     server.signal(SIGTERM);
-    // The stop does not cut the hold short.
+    // The stop does not cut the wait short, nor answer before the password is checked.
     EXPECT_FALSE(owner.received_within("HTTP/1.1", std::chrono::milliseconds(300)))
-        << "the answer was not held back: " << owner.received;
+        << "answered before its turn: " << owner.received;
 
     EXPECT_TRUE(testing::refuses_connections_within(login_port, kPatience))
         << "still taking connections";
@@ -375,10 +396,17 @@ TEST_F(ServerProcessTest, SigtermAnswersASignInWhosePasswordWasCheckedThenExitsZ
     EXPECT_EQ(owner.received.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << owner.received;
     EXPECT_NE(owner.received.find(R"("token":")"), std::string::npos) << owner.received;
     EXPECT_NE(owner.received.find("Connection: close\r\n"), std::string::npos) << owner.received;
+    for (const auto& waited : waiting_guesses) {
+        EXPECT_TRUE(waited->closed_within(kPatience));
+        EXPECT_EQ(waited->received.rfind("HTTP/1.1 401 Unauthorized\r\n", 0), 0u)
+            << waited->received;
+    }
 
     const testing::Finished finished = server.wait();
     EXPECT_EQ(finished.status, 0) << finished.err;
     EXPECT_NE(finished.out.find("obrix-server: stopped"), std::string::npos);
+    EXPECT_NE(finished.err.find("sign-in of account 1 from 127.0.0.20"), std::string::npos)
+        << finished.err;
     EXPECT_EQ(finished.err.find("cut off"), std::string::npos) << finished.err;
 }
 

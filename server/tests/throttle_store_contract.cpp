@@ -79,6 +79,37 @@ TEST_P(ThrottleStoreContract, AddsFromManyThreadsAllCount) {
     EXPECT_EQ(store().peek(key).value, 4000);
 }
 
+// An account's allowance: a burst at once, then one turn a spacing apart; a turn further off
+// than the longest wait is refused and changes nothing; an idle schedule starts afresh.
+TEST_P(ThrottleStoreContract, TurnsComeInABurstThenSpacedAndNoFurtherThanTheLongestWait) {
+    const accounts::TurnSchedule schedule{.spacing = 1'000ms, .burst = 3, .longest_wait = 2'000ms};
+    const auto key = test_key(30);
+    struct Expected {
+        bool taken;
+        std::chrono::milliseconds wait;
+    };
+    const auto take = [&](const std::vector<Expected>& expected, const char* when) {
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const accounts::Turn turn = store().take_turn(key, schedule);
+            EXPECT_EQ(turn.taken, expected[i].taken) << when << ", turn " << i;
+            EXPECT_EQ(turn.wait, expected[i].wait) << when << ", turn " << i;
+        }
+    };
+    take({{true, 0ms},
+          {true, 0ms},
+          {true, 0ms},
+          {true, 1'000ms},
+          {true, 2'000ms},
+          {false, 1'000ms},
+          {false, 1'000ms}},
+         "at once");
+    advance(1'500ms);
+    take({{true, 1'500ms}, {false, 500ms}}, "1.5 s on");
+    EXPECT_EQ(store().take_turn(test_key(31), schedule).wait, 0ms) << "another key's own";
+    advance(10'000ms);
+    take({{true, 0ms}, {true, 0ms}, {true, 0ms}, {true, 1'000ms}}, "idle since");
+}
+
 // Whatever a store's bounds: blocks counted until the store has no room for more, then a flood
 // of marks and one of new counters leave every block counted where it was; each newcomer is
 // either counted and kept or said to be uncounted, never silently dropped; and the newest mark

@@ -94,6 +94,21 @@ TEST(MemoryThrottleStore, ACounterAtItsLimitIsNeverDroppedForANewcomer) {
     EXPECT_EQ(store.peek(test_key(3)).value, 20);
 }
 
+// An account's turns expire within seconds, before any counter: were they dropped first when
+// the counters are full, each new counter would hand the account's guessers a fresh burst.
+TEST(MemoryThrottleStore, AnAccountsTurnsOutlastAFloodOfCounters) {
+    std::chrono::steady_clock::time_point now(1h);
+    MemoryThrottleStore store({.counters = 10, .marks = 1}, [&now] { return now; });
+    const accounts::TurnSchedule schedule{.spacing = 1'000ms, .burst = 2, .longest_wait = 10s};
+    EXPECT_EQ(store.take_turn(test_key(0), schedule).wait, 0ms);
+    EXPECT_EQ(store.take_turn(test_key(0), schedule).wait, 0ms);
+    EXPECT_EQ(store.take_turn(test_key(0), schedule).wait, 1'000ms);
+    for (std::uint64_t n = 1; n <= 100; ++n) {
+        EXPECT_TRUE(store.add(test_key(n), 1, 15min, 5).counted) << n;
+    }
+    EXPECT_EQ(store.take_turn(test_key(0), schedule).wait, 2'000ms) << "no fresh burst";
+}
+
 TEST(MemoryThrottleStore, ExpiredCountersMakeRoomBeforeLiveOnesAreEvicted) {
     std::chrono::steady_clock::time_point now(1h);
     MemoryThrottleStore store({.counters = 2, .marks = 1}, [&now] { return now; });

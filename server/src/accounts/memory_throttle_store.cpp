@@ -127,6 +127,34 @@ void MemoryThrottleStore::put(const ThrottleKey& key, std::int64_t value,
     file(key, entry);
 }
 
+Turn MemoryThrottleStore::take_turn(const ThrottleKey& key, const TurnSchedule& schedule) {
+    std::lock_guard lock(mutex_);
+    const Time now = clock_();
+    Entry* entry = live(key, now);
+    // The entry's expiry is when the schedule would be idle again (a full bucket): turns go
+    // from there, `burst` of them ahead of it at once.
+    const Time idle_at = entry ? entry->expires : now;
+    const auto ahead = schedule.spacing * (schedule.burst - 1);
+    const Time turn = std::max(now, idle_at - ahead);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(turn - now);
+    if (wait > schedule.longest_wait) {
+        return Turn{.taken = false, .wait = wait - schedule.longest_wait};
+    }
+    if (entry == nullptr) {
+        if (!make_room(false, now)) {
+            return Turn{.taken = false, .wait = schedule.spacing};
+        }
+        // Never dropped early: it lives seconds, and dropping it would hand out a new burst.
+        entry = &entries_.emplace(key, Entry{0, now, 1, false}).first->second;
+    } else {
+        unfile(key, *entry);
+    }
+    entry->value += 1;  // turns taken since the schedule was last idle
+    entry->expires = idle_at + schedule.spacing;
+    file(key, *entry);
+    return Turn{.taken = true, .wait = wait};
+}
+
 ThrottleCount MemoryThrottleStore::peek(const ThrottleKey& key) {
     std::lock_guard lock(mutex_);
     const Time now = clock_();

@@ -35,6 +35,7 @@ public:
     ThrottleCount add(const ThrottleKey& key, std::int64_t delta, std::chrono::milliseconds ttl,
                       std::int64_t limit) override;
     void put(const ThrottleKey& key, std::int64_t value, std::chrono::milliseconds ttl) override;
+    Turn take_turn(const ThrottleKey& key, const TurnSchedule& schedule) override;
     ThrottleCount peek(const ThrottleKey& key) override;
     void remove(const ThrottleKey& key) override;
     void prune() override;

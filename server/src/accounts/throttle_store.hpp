@@ -20,6 +20,22 @@ struct ThrottleCount {
     bool counted = true;
 };
 
+// Turns `spacing` apart, `burst` of which may be taken at once (a token bucket): how much
+// checking one account may get from addresses that have not signed in to it.
+struct TurnSchedule {
+    std::chrono::milliseconds spacing{1000};
+    std::int64_t burst = 5;
+    // A turn further off than this is not taken: the attempt is refused instead.
+    std::chrono::milliseconds longest_wait{4000};
+};
+
+struct Turn {
+    bool taken = false;
+    // Taken: how long to wait for it. Not taken: how long until a turn within the longest
+    // wait would be free.
+    std::chrono::milliseconds wait{0};
+};
+
 // For counters that never stand for a block.
 inline constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
 
@@ -40,6 +56,12 @@ public:
     // Sets a mark (or turns a counter into one): `value` with a fresh lifetime `ttl`. Marks
     // outlive counters by far ("signed in from here" for thirty days).
     virtual void put(const ThrottleKey& key, std::int64_t value, std::chrono::milliseconds ttl) = 0;
+    // Takes the next turn of `schedule` under `key`: from the first, turns `spacing` apart,
+    // `burst` of them at once. The entry lives until its schedule would be idle again, a few
+    // seconds, and stands for a block all that time: dropping it early would hand out a fresh
+    // burst. Its value counts the turns taken since it was idle. A turn further off than
+    // `longest_wait` changes nothing.
+    virtual Turn take_turn(const ThrottleKey& key, const TurnSchedule& schedule) = 0;
     virtual ThrottleCount peek(const ThrottleKey& key) = 0;
     virtual void remove(const ThrottleKey& key) = 0;
     // Drops expired counters; the server calls it on a timer.

@@ -78,8 +78,12 @@ Request request_from_message(const RequestMessage& message, std::string_view cli
 }
 
 Reply call_guarded(const Handler& handler, const Request& request) {
+    return call_guarded([&] { return handler(request); });
+}
+
+Reply call_guarded(const std::function<Reply()>& work) {
     try {
-        return handler(request);
+        return work();
     } catch (const std::exception& error) {
         log_warning(std::string("handler failed: ") + error.what());
     } catch (...) {

@@ -41,8 +41,10 @@ std::string forwarded_for(const RequestMessage& message);
 // A view of `message`: valid while the message and `client_address` live.
 Request request_from_message(const RequestMessage& message, std::string_view client_address);
 
-// Runs the handler; an exception becomes a 500 without internals, and a log line.
+// Runs the handler (or the work a reply left for later); an exception becomes a 500 without
+// internals, and a log line.
 Reply call_guarded(const Handler& handler, const Request& request);
+Reply call_guarded(const std::function<Reply()>& work);
 
 // The response that carries `reply`, with the headers every answer has. An answer to HEAD
 // (`to_head`) states the body's length but leaves the body out, as HTTP requires: a client

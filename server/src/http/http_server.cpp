@@ -234,6 +234,7 @@ struct HttpServer::Impl {
     // of the loops, which must be alive when that work is dropped.
     std::optional<net::thread_pool> blocking;
     std::atomic<std::size_t> blocking_in_flight{0};
+    std::atomic<std::size_t> waiting_for_turn{0};  // blocking work left for later, waiting
     std::atomic<bool> draining{false};
     std::atomic<bool> told_of_untrusted_proxy{false};
     std::vector<tcp::acceptor> acceptors;
@@ -351,14 +352,34 @@ net::awaitable<Reply> HttpServer::Impl::answer(const Router& router, const Reque
     // one failure at a time, turn every later blocking request away as busy.
     struct InFlight {
         std::atomic<std::size_t>& count;
-        ~InFlight() { count.fetch_sub(1); }
+        bool held = true;
+        ~InFlight() {
+            if (held) {
+                count.fetch_sub(1);
+            }
+        }
     };
-    const InFlight in_flight{blocking_in_flight};
+    InFlight in_flight{blocking_in_flight};
     if (blocking_in_flight.fetch_add(1) >= limits.blocking_backlog) {
         co_return error_reply(503, "busy",
                               "요청이 많아 처리하지 못했습니다. 잠시 후 다시 시도해 주세요.");
     }
-    co_return co_await on_blocking_pool([&] { return call_guarded(handler, request); });
+    Reply reply = co_await on_blocking_pool([&] { return call_guarded(handler, request); });
+    // Work left for later (a sign-in waiting for its account's turn) waits holding no thread
+    // and no place in the backlog, which is there for work that needs a thread now; once its
+    // time has come it goes on, however full the backlog.
+    while (reply.then) {
+        const std::function<Reply()> then = std::move(reply.then);
+        in_flight.held = false;
+        blocking_in_flight.fetch_sub(1);
+        waiting_for_turn.fetch_add(1, std::memory_order_relaxed);
+        co_await wait_for(reply.delay);
+        waiting_for_turn.fetch_sub(1, std::memory_order_relaxed);
+        blocking_in_flight.fetch_add(1);
+        in_flight.held = true;
+        reply = co_await on_blocking_pool([&] { return call_guarded(then); });
+    }
+    co_return reply;
 }
 
 // The work runs on the blocking pool; the connection goes on on its own event loop as soon as
@@ -679,6 +700,11 @@ void HttpServer::write_metrics(metrics::Exposition& out) const {
     out.sample(
         "obrix_password_checks_queued", {},
         std::uint64_t{in_flight > impl.blocking_threads ? in_flight - impl.blocking_threads : 0});
+    out.family("obrix_password_checks_waiting", "gauge",
+               "Sign-ins waiting for a turn of their account's allowance before their password "
+               "check, holding no thread: accounts being tried from many addresses.");
+    out.sample("obrix_password_checks_waiting", {},
+               std::uint64_t{impl.waiting_for_turn.load(std::memory_order_relaxed)});
 }
 
 }  // namespace obrix::http

@@ -24,6 +24,8 @@ public:
                                 std::chrono::milliseconds ttl, std::int64_t limit) override;
     void put(const accounts::ThrottleKey& key, std::int64_t value,
              std::chrono::milliseconds ttl) override;
+    accounts::Turn take_turn(const accounts::ThrottleKey& key,
+                             const accounts::TurnSchedule& schedule) override;
     accounts::ThrottleCount peek(const accounts::ThrottleKey& key) override;
     void remove(const accounts::ThrottleKey& key) override;
     void prune() override;
