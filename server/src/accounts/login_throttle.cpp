@@ -92,7 +92,7 @@ void LoginThrottle::give_back(const Attempt& attempt, std::size_t scopes) {
     for (std::size_t i = 0; i < scopes; ++i) {
         if (attempt.applies[i]) {
             const auto scope = static_cast<Scope>(i);
-            store_->add(attempt.counted[i], -1, policy_.window, limit(scope));
+            store_->add(attempt.counters[i], -1, policy_.window, limit(scope));
         }
     }
 }
@@ -101,9 +101,9 @@ LoginThrottle::Attempt LoginThrottle::begin(std::string_view account, std::strin
     const std::string group = address_group(address);
     const std::string network = address_network(address);
     Attempt attempt;
-    attempt.counted[kPair] = key("pair", account, group);
-    attempt.counted[kAddress] = key("address", {}, group);
-    attempt.counted[kNetwork] = key("network", {}, network);
+    attempt.counters[kPair] = key("pair", account, group);
+    attempt.counters[kAddress] = key("address", {}, group);
+    attempt.counters[kNetwork] = key("network", {}, network);
     attempt.applies = {true, true, !network.empty()};
     attempt.trusted = key("trusted", account, group);
     attempt.turns = key("turns", account, {});
@@ -119,9 +119,9 @@ LoginThrottle::Attempt LoginThrottle::begin(std::string_view account, std::strin
         if (!attempt.applies[i]) {
             continue;
         }
-        if (const ThrottleCount now = store_->peek(attempt.counted[i]);
-            now.value >= limit(static_cast<Scope>(i))) {
-            return refuse(kBlockOf[i], now.remaining);
+        if (const ThrottleCount so_far = store_->peek(attempt.counters[i]);
+            so_far.value >= limit(static_cast<Scope>(i))) {
+            return refuse(kBlockOf[i], so_far.remaining);
         }
     }
 
@@ -133,7 +133,7 @@ LoginThrottle::Attempt LoginThrottle::begin(std::string_view account, std::strin
         }
         const auto scope = static_cast<Scope>(i);
         const ThrottleCount charged =
-            store_->add(attempt.counted[i], 1, policy_.window, limit(scope));
+            store_->add(attempt.counters[i], 1, policy_.window, limit(scope));
         if (!charged.counted) {
             give_back(attempt, i);
             return refuse(ThrottleBlock::Full, kRetryWhenFull);
@@ -168,10 +168,10 @@ LoginThrottle::Started LoginThrottle::failed(const Attempt& attempt) {
 }
 
 void LoginThrottle::succeeded(const Attempt& attempt) {
-    store_->remove(attempt.counted[kPair]);
+    store_->remove(attempt.counters[kPair]);
     for (const Scope scope : {kAddress, kNetwork}) {
         if (attempt.applies[scope]) {
-            store_->add(attempt.counted[scope], -1, policy_.window, limit(scope));
+            store_->add(attempt.counters[scope], -1, policy_.window, limit(scope));
         }
     }
     store_->put(attempt.trusted, 1, policy_.trusted_for);

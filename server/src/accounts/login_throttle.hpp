@@ -60,7 +60,7 @@ public:
         std::chrono::milliseconds delay{0};
         bool trusted_address = false;
 
-        std::array<ThrottleKey, kScopes> counted{};
+        std::array<ThrottleKey, kScopes> counters{};  // the keys, by scope
         std::array<bool, kScopes> applies{};
         std::array<std::int64_t, kScopes> failures{};  // counting this attempt
         ThrottleKey trusted{}, turns{};
