@@ -1,5 +1,6 @@
 // The two listeners over real loopback HTTP: data with and without the right key, sign-in with
-// good and bad bodies, and requests that break the limits or the protocol.
+// good and bad bodies, guesses from many addresses held to an account's allowance, and requests
+// that break the limits or the protocol.
 #include <gtest/gtest.h>
 
 #include <future>

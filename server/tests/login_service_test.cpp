@@ -1,5 +1,6 @@
 // The sign-in rules against a real account file: one answer for unknown names and wrong
-// passwords, disabled and expired accounts, and what attackers can and cannot do to a user.
+// passwords, disabled and expired accounts, what attackers can and cannot do to a user, and
+// what the throttle tells them (nothing) about which names and numbers exist.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,5 +1,6 @@
 // The throttle's rules on their own: exact limits when attempts run side by side, the account's
-// delay curve and who escapes it, blocks reported once, and how addresses are grouped.
+// allowance and who is exempt from it, an IPv6 /48's own limit, blocks reported once and kept
+// through floods, and how addresses are grouped.
 #include <gtest/gtest.h>
 
 #include <algorithm>

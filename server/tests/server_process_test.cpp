@@ -1,6 +1,7 @@
 // The obrix-server executable as a user runs it: account commands on a real database, and
-// `serve` listening (over TLS too), answering, keeping secrets out of its log, living through a
-// closed log pipe and stopping politely on a signal.
+// `serve` listening (over TLS too), answering, keeping secrets out of its log, holding its memory
+// against endless chunked requests, living through a closed log pipe and stopping politely on a
+// signal.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
