@@ -1,5 +1,5 @@
-// Sign-ins counted by how they ended, the throttle's blocks they started and the answers the
-// throttle held back, for the metrics page. Relaxed atomic counters: no lock on the way.
+// Sign-ins counted by how they ended, the throttle's blocks they started and those that waited
+// for their account's turn, for the metrics page. Relaxed atomic counters: no lock on the way.
 #pragma once
 
 #include <array>
