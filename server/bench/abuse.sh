@@ -5,10 +5,12 @@
 #
 # Shows the pollers' throughput and p99 with and without the abuse, what the brute force and the
 # broken requests got, the owner's sign-ins during a distributed guessing attack on their
-# account, that the accounts are unchanged, the server's resident memory over the run, the
-# sign-in throttle's memory after a million distinct names, and sign-in latency and the
-# pollers' p99 before, during and after the flood. About four minutes; not part of the test
-# suite. Exits non-zero when a check fails.
+# account and how many guesses a second it got checked (the account's allowance), the server's
+# resident memory during a flood of endless chunk extensions, sign-in answer times with the
+# hashing queue full, that the accounts are unchanged, the server's resident memory over the
+# run, the sign-in throttle's memory after a million distinct names and a million marks, and
+# sign-in latency and the pollers' p99 before, during and after the flood. About five minutes;
+# not part of the test suite. Exits non-zero when a check fails.
 #
 # usage: server/bench/abuse.sh [path/to/obrix-server]
 #   ABUSE_WRK_SECONDS (default 20), ABUSE_CONNECTIONS (1000), ABUSE_SLOW_CLIENTS (200),
@@ -117,7 +119,7 @@ echo idle >"$work/phase"
     while kill -0 "$server_pid" 2>/dev/null; do
         rss=$(awk '/^VmRSS/ {print $2}' "/proc/$server_pid/status" 2>/dev/null || true)
         fds=$(ls "/proc/$server_pid/fd" 2>/dev/null | wc -l)
-        printf '%6s %-9s %8s %6s\n' "$((($(date +%s%N) - start) / 1000000000))" \
+        printf '%6s %-11s %8s %6s\n' "$((($(date +%s%N) - start) / 1000000000))" \
             "$(cat "$work/phase")" "$rss" "$fds" >>"$work/rss"
         sleep 2
     done
@@ -166,24 +168,88 @@ report = json.load(open(sys.argv[1]))
 attack = report["attack"]
 print(f"  attackers: {attack['guesses']} wrong passwords from {attack['addresses']} addresses, "
       f"answered {attack['statuses']}")
+print(f"  guesses answered {attack['answered_per_second']} a second; checked (401) "
+      f"{attack['checked_per_second']} a second (the account's allowance: 5 at once, then 1 a "
+      f"second); checked in each second: {attack['checked_by_second']}")
 owner = report["owner"]
-for where in ("their usual address", "a new address"):
-    tries = [t for t in owner if t["from"] == where]
-    good = [t for t in tries if t["status"] == 200]
-    seconds = sorted(t["seconds"] for t in tries)
-    print(f"  owner from {where}: {len(good)} of {len(tries)} sign-ins succeeded, "
-          f"answered in {seconds[0]:.2f} to {seconds[-1]:.2f} s" if seconds else
-          f"  owner from {where}: no sign-in")
-ok = bool(owner) and all(t["status"] == 200 for t in owner)
+usual = [t for t in owner if t["from"] == "their usual address"]
+good = [t for t in usual if t["status"] == 200]
+seconds = sorted(t["seconds"] for t in usual)
+print(f"  owner from their usual address: {len(good)} of {len(usual)} sign-ins succeeded, "
+      f"answered in {seconds[0]:.2f} to {seconds[-1]:.2f} s" if seconds else
+      "  owner from their usual address: no sign-in")
+for fresh in (t for t in owner if t["from"] == "a new address"):
+    print(f"  owner from a new address: {fresh['status']} after {fresh['tries']} tries in "
+          f"{fresh['seconds']:.2f} s (429 while the attack kept the allowance used up)")
+ok = bool(usual) and len(good) == len(usual)
+seconds_run = report["seconds"]
+if attack["statuses"].get("401", 0) > 5 + 1 + seconds_run:
+    ok = False
+    print(f"CHECK FAILED: more guesses checked than the allowance gives in {seconds_run} s")
 if not ok:
-    print(f"CHECK FAILED: not every sign-in of the owner succeeded: {owner}")
+    print(f"CHECK FAILED: not every sign-in of the owner from their usual address succeeded: {usual}")
+sys.exit(0 if ok else 1)
+PY
+}
+
+# Connections whose chunked request has a chunk extension that never ends, on both listeners,
+# reconnecting as soon as they are let go: the server's resident memory must stay within a few
+# MB of its idle size (each connection buffers at most 20 KiB).
+chunk_extension_flood() {
+    echo chunk-flood >"$work/phase"
+    python3 "$here/pressure_clients.py" chunk-flood --login-port "$login_port" \
+        --data-port "$data_port" --server-pid "$server_pid" --connections 16 --seconds 15 \
+        >"$work/chunk-flood.json" || { fail "the chunk-extension flood did not run"; return; }
+    echo idle >"$work/phase"
+    python3 - "$work/chunk-flood.json" <<'PY' || failures=$((failures + 1))
+import json, sys
+r = json.load(open(sys.argv[1]))
+rss = r["resident_kb"]
+print(f"chunk-extension flood: {r['connections_at_once']} connections at once for "
+      f"{r['seconds']:.0f} s over both listeners, {r['requests']} requests: {r['fates']}")
+print(f"  each connection was cut off after at most {r['sent_per_request_kib']['max']} KiB "
+      f"written (median {r['sent_per_request_kib']['median']} KiB, most of it in the kernel's "
+      f"socket buffers: the server reads 20 KiB, then throws away up to 1 MiB while it closes)")
+print(f"  resident memory: {rss['idle'] / 1024:.1f} MB idle before; {rss['min'] / 1024:.1f} to "
+      f"{rss['max'] / 1024:.1f} MB during ({rss['samples']} samples, every 0.1 s)")
+# The connections still sending when the flood's time ran out are not counted against it.
+cut_off = r["requests"] - r["fates"].get("still open at the end", 0)
+ok = rss["max"] - rss["idle"] < 16 * 1024 and r["sent_per_request_kib"]["max"] < 64 * 1024 and \
+    cut_off >= 10 * r["connections_at_once"]
+if not ok:
+    print("CHECK FAILED: the flood grew the server by 16 MB or more, or a connection went on "
+          "taking it")
+sys.exit(0 if ok else 1)
+PY
+}
+
+# Thirty sign-ins at once, each for a name of its own from an address of its own, so every one
+# is checked and the two hashing threads have a full queue: the answers must leave as their
+# checks end, spread over the time the checks take, not together when the queue has drained.
+full_hashing_queue() {
+    echo full-queue >"$work/phase"
+    python3 "$here/pressure_clients.py" queue --login-port "$login_port" --sign-ins 30 \
+        >"$work/queue.json" || { fail "the sign-ins with a full queue did not run"; return; }
+    echo idle >"$work/phase"
+    python3 - "$work/queue.json" <<'PY' || failures=$((failures + 1))
+import json, sys
+r = json.load(open(sys.argv[1]))
+times = r["seconds"]
+print(f"sign-ins with the hashing queue full: {r['sign_ins']} at once, answered {r['statuses']}")
+print(f"  answers after (s): {' '.join(f'{t:.2f}' for t in times)}")
+print(f"  first {r['first']:.2f} s, median {r['median']:.2f} s, last {r['last']:.2f} s; at most "
+      f"{r['most_within_100_ms']} answers within any 100 ms")
+ok = r["statuses"] == {"401": r["sign_ins"]} and r["median"] < 0.75 * r["last"] and \
+    r["most_within_100_ms"] <= r["sign_ins"] // 3
+if not ok:
+    print("CHECK FAILED: the answers did not spread as the checks ended (or were not all 401)")
 sys.exit(0 if ok else 1)
 PY
 }
 
 # The throttle's resident memory after 1,000,000 distinct names (and after a second million,
-# to show it stays put): the server's in-memory throttle in a program of its own, since a
-# million names cost a million Argon2id checks over HTTP.
+# to show it stays put, and a million sign-ins leaving marks): the server's in-memory throttle in
+# a program of its own, since a million names cost a million Argon2id checks over HTTP.
 throttle_memory() {
     if [ ! -x "$throttle_memory_bin" ]; then
         fail "no obrix-throttle-memory at $throttle_memory_bin; build the target or set ABUSE_THROTTLE_MEMORY"
@@ -192,14 +258,16 @@ throttle_memory() {
     echo "throttle memory ($throttle_memory_bin 1000000):"
     "$throttle_memory_bin" 1000000 | tee "$work/throttle-memory" | sed 's/^/  /'
     awk '/after/ {
-            for (i = 1; i <= NF; ++i) if ($i == "entries,") entries = $(i - 1)
+            for (i = 1; i <= NF; ++i) if ($i == "entries") entries = $(i - 1)
+            if (entries > capacity) over = 1
             for (i = 1; i <= NF; ++i) if ($i == "resident") rss[++n] = $(i + 1)
+            if ($0 !~ /the block set before: holds/) gone = 1
          }
-         /capacity/ { capacity = $3 }
+         /room for/ { capacity = $4 + $7 }
          END {
-            if (n != 2 || entries > capacity || rss[2] > rss[1] * 1.1 + 1) exit 1
+            if (n != 3 || over || gone || rss[2] > rss[1] * 1.1 + 1) exit 1
          }' "$work/throttle-memory" ||
-        fail "the throttle grew past its capacity or kept growing after the first million"
+        fail "the throttle grew past its bounds, kept growing after the first million, or a block ended"
 }
 
 sleep 4
@@ -256,7 +324,7 @@ print("after the brute force:")
 for check in report["after_brute_force"]:
     got = check.get("status", check.get("statuses"))
     want = check["expected"]
-    good = got == want
+    good = check["ok"] if "ok" in check else got == want
     ok = ok and good
     print(f"  {check['check']:48} {got} (expected {want}){'' if good else '  CHECK FAILED'}")
 sys.exit(0 if ok else 1)
@@ -264,6 +332,12 @@ PY
 
 echo
 owner_during_distributed_attack doyun
+
+echo
+chunk_extension_flood
+
+echo
+full_hashing_queue
 
 # What the server's metrics page says after all that: every sample but the histograms' buckets
 # and the counts still at zero.
@@ -406,7 +480,7 @@ slow_header_flood
 
 echo
 echo "resident memory (VmRSS) and open descriptors of obrix-server, every 2 s:"
-printf '%6s %-9s %8s %6s\n' "t (s)" phase "RSS (kB)" fds
+printf '%6s %-11s %8s %6s\n' "t (s)" phase "RSS (kB)" fds
 cat "$work/rss"
 
 echo

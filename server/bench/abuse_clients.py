@@ -243,7 +243,7 @@ async def sign_in(port, username, password, source):
 async def throttle_checks(port, victim, bystander, password):
     """What the blocks cover, once the brute force has run: the victim's account from the
     attacker's address and an address that guessed at many names; nobody else. The account
-    itself is never blocked: from any other address its owner signs in, held back at most 2 s."""
+    itself is never blocked: guesses from ever new addresses share its allowance of checks."""
     results = []
 
     async def check(label, user, guess, source, expected):
@@ -254,8 +254,9 @@ async def throttle_checks(port, victim, bystander, password):
     await check("victim, right password, fresh address", victim, password, "127.0.0.2", 200)
     await check("bystander, right password, attacker's address", bystander, password,
                 "127.0.0.1", 200)
-    # An attacker who changes address for every guess meets the account's delay, not a block:
-    # each guess is checked, and answered 2 s late. Ten at a time, to keep the run short.
+    # An attacker who changes address for every guess meets the account's allowance, not a
+    # block: five checks at once, then one a second, the rest refused unchecked (429). Ten at
+    # a time.
     rotated = collections.Counter()
     gate = asyncio.Semaphore(10)
 
@@ -263,9 +264,13 @@ async def throttle_checks(port, victim, bystander, password):
         async with gate:
             rotated[str(await sign_in(port, victim, f"rotated-{i}", f"127.0.1.{i}"))] += 1
 
+    began = time.monotonic()
     await asyncio.gather(*(rotated_guess(i) for i in range(1, 21)))
+    allowed = 5 + 1 + int(time.monotonic() - began)
     results.append({"check": "victim, wrong passwords from 20 other addresses",
-                    "statuses": dict(rotated), "expected": {"401": 20}})
+                    "statuses": dict(rotated),
+                    "expected": f"401 at most {allowed} times (the allowance), else 429",
+                    "ok": set(rotated) <= {"401", "429"} and rotated["401"] <= allowed})
     # One address guessing at 25 different names: each name is under its own limit, so the
     # address's limit (20 failures) is what stops it.
     spray = collections.Counter()

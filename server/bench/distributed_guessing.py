@@ -2,8 +2,9 @@
 """A distributed guessing attack on one account, for abuse.sh, on loopback only: attackers
 guess wrong passwords from many addresses, each address fewer times than its own limit, while
 the account's owner signs in from the address they last signed in from (and once from a new
-one). Prints, as JSON, what every owner sign-in got and how long it took, and what the
-attackers got."""
+one, trying again as Retry-After says while refused). Prints, as JSON, what every owner sign-in
+got and how long it took, and what the attackers got: how many of their guesses were checked
+(401) and refused unchecked (429), in all and second by second."""
 
 import argparse
 import asyncio
@@ -41,8 +42,10 @@ async def main():
         print(json.dumps({"error": f"the owner's first sign-in got {first}"}))
         return 1
 
-    stop_at = time.monotonic() + args.seconds
+    started = time.monotonic()
+    stop_at = started + args.seconds
     attack = collections.Counter()
+    checked_by_second = collections.Counter()
     addresses = iter((b, c) for b in range(10, 250) for c in range(1, 255))
     used_addresses = 0
 
@@ -57,6 +60,8 @@ async def main():
                 status, _ = await timed_sign_in(port, args.owner, f"guess-{b}-{c}-{n}",
                                                 f"127.{b}.{c}.1")
                 attack[str(status)] += 1
+                if status == 401:
+                    checked_by_second[int(time.monotonic() - started)] += 1
 
     owner = []
 
@@ -69,20 +74,30 @@ async def main():
             owner.append({"from": "their usual address", "status": status,
                           "seconds": round(took, 3)})
             if not fresh_done and time.monotonic() > stop_at - args.seconds / 2:
-                # Halfway: once from an address the account has never signed in from.
-                status, took = await timed_sign_in(port, args.owner, args.password,
-                                                   "127.0.0.51")
-                owner.append({"from": "a new address", "status": status,
-                              "seconds": round(took, 3)})
+                # Halfway: from an address the account has never signed in from, again a
+                # second after each refusal (its Retry-After) until it gets in or the attack ends.
+                tries, began = 0, time.monotonic()
+                while True:
+                    tries += 1
+                    status, _ = await timed_sign_in(port, args.owner, args.password,
+                                                    "127.0.0.51")
+                    if status != 429 or time.monotonic() >= stop_at:
+                        break
+                    await asyncio.sleep(1)
+                owner.append({"from": "a new address", "status": status, "tries": tries,
+                              "seconds": round(time.monotonic() - began, 3)})
                 fresh_done = True
             await asyncio.sleep(args.owner_every)
 
-    started = time.monotonic()
     await asyncio.gather(owner_signs_in(), *(attacker() for _ in range(args.attackers)))
+    seconds = time.monotonic() - started
     print(json.dumps({
-        "seconds": round(time.monotonic() - started, 1),
+        "seconds": round(seconds, 1),
         "attack": {"guesses": sum(attack.values()), "addresses": used_addresses,
-                   "statuses": dict(attack)},
+                   "statuses": dict(attack),
+                   "checked_per_second": round(attack["401"] / seconds, 2),
+                   "answered_per_second": round(sum(attack.values()) / seconds, 1),
+                   "checked_by_second": [checked_by_second[i] for i in range(int(seconds) + 1)]},
         "owner": owner,
     }, indent=1))
     return 0

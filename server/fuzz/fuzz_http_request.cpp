@@ -143,7 +143,7 @@ void run_connection(std::string_view bytes, std::vector<std::size_t> pieces,
                     const http::Router& router, bool data_listener) {
     Server& s = server();
     fuzz::ByteStream stream(bytes, std::move(pieces));
-    boost::beast::flat_buffer buffer;
+    boost::beast::flat_buffer buffer = http::connection_buffer(s.limits);
     for (;;) {
         http::RequestParser parser;
         http::apply_limits(parser, s.limits);
@@ -163,8 +163,14 @@ void run_connection(std::string_view bytes, std::vector<std::size_t> pieces,
         require(request.path.find('?') == std::string_view::npos, "the path has no query");
 
         const http::Router::Match match = router.find(request.method, request.path);
-        const http::Reply reply =
+        http::Reply reply =
             match.handler ? http::call_guarded(*match.handler, request) : match.refusal;
+        // Work left for later (a sign-in waiting its turn) goes on at once: the wait is the
+        // server's to keep, the answer the same.
+        while (reply.then) {
+            const std::function<http::Reply()> then = std::move(reply.then);
+            reply = http::call_guarded(then);
+        }
         if (data_listener && reply.status == 200) {
             require(request.api_key == kKey, "data goes out only for the right key");
             const auto snapshot = s.board.current();

@@ -123,6 +123,23 @@ TYPED_TEST(AccountStoreTest, QuotesInNamesAreJustData) {
     EXPECT_EQ(this->store->list().size(), 1u);
 }
 
+// libpq hands text over up to its first NUL, so "minji" followed by a NUL and more would look
+// for "minji" there: no identifier with a control character names anyone, on either engine.
+TYPED_TEST(AccountStoreTest, AnIdentifierWithAControlCharacterFindsNobody) {
+    this->add("minji", "01012345678");
+    using namespace std::string_literals;
+    for (const std::string& typed :
+         {"minji\0"s, "minji\0x"s, "min\0ji"s, "\0minji"s, "010-1234-5678\0"s, "01012345678\0 1"s,
+          "minji\x01"s, "mi\x7Fnji"s, "\x1B[1mminji"s}) {
+        SCOPED_TRACE(::testing::PrintToString(typed));
+        EXPECT_FALSE(this->store->find_by_identifier(typed).has_value());
+    }
+    EXPECT_FALSE(this->store->find_by_username("minji\0"s).has_value());
+    EXPECT_FALSE(this->store->find_by_phone("01012345678\0"s).has_value());
+    EXPECT_TRUE(this->store->find_by_identifier(" minji\t").has_value())
+        << "spaces and tabs around what was typed are still trimmed";
+}
+
 TYPED_TEST(AccountStoreTest, AccountsSurviveReopening) {
     this->add("minji", "01012345678");
     this->store.reset();

@@ -1,7 +1,9 @@
 // The two listeners over real loopback HTTP: data with and without the right key, sign-in with
-// good and bad bodies, and requests that break the limits or the protocol.
+// good and bad bodies, guesses from many addresses held to an account's allowance, and requests
+// that break the limits or the protocol.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <nlohmann/json.hpp>
 
 #include "accounts/login_service.hpp"
@@ -162,6 +164,61 @@ TEST_F(EndpointsTest, RepeatedFailuresGetAKoreanSentenceAndRetryAfter) {
     const std::string message = json::parse(blocked.body)["message"];
     EXPECT_NE(message.find("로그인 시도가 너무 많습니다."), std::string::npos) << message;
     EXPECT_FALSE(blocked.header("Retry-After").empty());
+}
+
+// Guesses at one account from thirty addresses at once, each address far under its own limit:
+// the account's allowance for addresses it has not signed in from is charged before any
+// password is checked, so no more are checked than its burst and one a second after it, and
+// the rest are refused; its owner, at the address they signed in from before, is let through
+// at once meanwhile.
+TEST_F(EndpointsTest, GuessesAtOneAccountFromManyAddressesAreHeldToItsAllowance) {
+    const auto& allowance = throttle.policy().allowance;  // five at once, then one a second
+    const std::string right = R"({"username":"minji","password":"correct horse battery"})";
+    const auto sign_in = [&](const std::string& body, const std::string& source) {
+        HttpConnection connection(login_port(), source);
+        return connection.send("POST", "/api/login", kJson, body);
+    };
+    ASSERT_EQ(sign_in(right, "127.0.0.50").status, 200u) << "the owner's earlier sign-in";
+
+    constexpr int kGuesses = 30;
+    const auto checks_before = verifier.checks();
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::future<std::pair<Answer, std::chrono::steady_clock::time_point>>> guesses;
+    for (int i = 0; i < kGuesses; ++i) {
+        guesses.push_back(std::async(std::launch::async, [&, i] {
+            const Answer answer =
+                sign_in(R"({"username":"minji","password":"guess )" + std::to_string(i) + R"("})",
+                        "127.0.1." + std::to_string(i + 1));
+            return std::pair{answer, std::chrono::steady_clock::now()};
+        }));
+    }
+    // Meanwhile the owner, from their own address.
+    const Answer owner = sign_in(right, "127.0.0.50");
+    const auto owner_answered = std::chrono::steady_clock::now();
+
+    std::map<unsigned, int> statuses;
+    auto last_guess_answered = started;
+    for (auto& guess : guesses) {
+        const auto [answer, at] = guess.get();
+        ++statuses[answer.status];
+        last_guess_answered = std::max(last_guess_answered, at);
+        if (answer.status == 429u) {
+            EXPECT_GE(std::stoi(answer.header("Retry-After")), 1) << answer.body;
+        } else {
+            EXPECT_EQ(answer.status, 401u) << answer.body;
+        }
+    }
+    const auto elapsed = last_guess_answered - started;
+    const auto guess_checks = static_cast<long>(verifier.checks() - checks_before) - 1;
+    const long allowed =
+        allowance.burst + 1 + static_cast<long>(elapsed / allowance.spacing);  // at any pace
+    EXPECT_EQ(guess_checks, statuses[401u]) << "every guess answered 401 was checked";
+    EXPECT_LE(guess_checks, allowed) << "checked " << guess_checks << " guesses in "
+                                     << std::chrono::duration<double>(elapsed).count() << " s";
+    EXPECT_GT(statuses[429u], 0) << "the guesses beyond the allowance were refused";
+    EXPECT_EQ(owner.status, 200u) << owner.body;
+    EXPECT_LT(owner_answered, last_guess_answered)
+        << "the owner waited for the guesses held back before them";
 }
 
 TEST_F(EndpointsTest, BadSignInBodiesGetAClearMessage) {

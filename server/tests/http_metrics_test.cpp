@@ -338,22 +338,31 @@ TEST(Readiness, TheDataListenerAnswersHealthAndReadinessWithoutTheKey) {
 
 TEST(SignInMetrics, EachSignInCountsOnceByOutcome) {
     using accounts::LoginStatus;
+    using accounts::ThrottleBlock;
     SignInMetrics counted;
+    struct Started {
+        bool pair = false, address = false, network = false;
+    };
     const auto result = [](LoginStatus status, std::chrono::milliseconds delay = 0ms,
-                           bool pair_block = false, bool address_block = false) {
+                           Started started = {}, ThrottleBlock refused_by = ThrottleBlock::None) {
         accounts::LoginResult r;
         r.status = status;
         r.delay = delay;
-        r.block_started = {.pair = pair_block, .address = address_block};
+        r.refused_by = refused_by;
+        r.block_started = {
+            .pair = started.pair, .address = started.address, .network = started.network};
         return r;
     };
     counted.count(result(LoginStatus::Success));
     counted.count(result(LoginStatus::Success, 250ms));
     counted.count(result(LoginStatus::BadCredentials));
-    counted.count(result(LoginStatus::BadCredentials, 500ms, true, true));
+    counted.count(result(LoginStatus::BadCredentials, 1000ms, {true, true, true}));
     counted.count(result(LoginStatus::Inactive));
-    counted.count(result(LoginStatus::Throttled));
-    counted.count(result(LoginStatus::Throttled));
+    counted.count(result(LoginStatus::Throttled, 0ms, {}, ThrottleBlock::Pair));
+    counted.count(result(LoginStatus::Throttled, 0ms, {}, ThrottleBlock::Network));
+    counted.count(result(LoginStatus::Throttled, 0ms, {}, ThrottleBlock::Allowance));
+    counted.count(result(LoginStatus::Throttled, 0ms, {}, ThrottleBlock::Allowance));
+    counted.count(result(LoginStatus::Throttled, 0ms, {}, ThrottleBlock::Full));
     metrics::Exposition out;
     counted.write(out);
     const std::string& page = out.text();
@@ -361,11 +370,13 @@ TEST(SignInMetrics, EachSignInCountsOnceByOutcome) {
     EXPECT_EQ(sample_value(page, R"(obrix_sign_ins_total{outcome="refused"})"), 2.0);
     EXPECT_EQ(sample_value(page, R"(obrix_sign_ins_total{outcome="inactive"})"), 1.0);
     EXPECT_EQ(sample_value(page, R"(obrix_sign_ins_total{outcome="blocked"})"), 2.0);
+    EXPECT_EQ(sample_value(page, R"(obrix_sign_ins_total{outcome="throttled"})"), 3.0);
     EXPECT_EQ(sample_value(page, "obrix_sign_ins_delayed_total"), 2.0);
     EXPECT_EQ(
         sample_value(page, R"(obrix_sign_in_blocks_started_total{scope="account_from_address"})"),
         1.0);
     EXPECT_EQ(sample_value(page, R"(obrix_sign_in_blocks_started_total{scope="address"})"), 1.0);
+    EXPECT_EQ(sample_value(page, R"(obrix_sign_in_blocks_started_total{scope="network"})"), 1.0);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The server's own safety nets, apart from any endpoint: a handler that throws answers 500,
 // blocking work beyond the backlog answers 503, both without taking the server down;
 // connections that idle or send their request too slowly are closed; connections beyond the
-// limits are refused while sign-ins keep their share; and a polite stop answers what it took on.
+// limits are refused while sign-ins keep their share; blocking work answers as it ends, however
+// much waits behind it; and a polite stop answers what it took on.
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -312,6 +314,86 @@ TEST(ConnectionLimits, AFloodOnTheDataListenerLeavesRoomForSignIns) {
         }
     }
     EXPECT_TRUE(served) << "four sign-in connections once the flood let one go";
+}
+
+// Blocking work that ends only when the test says so: one gate per request, named by the
+// request's target (/held/N), so the test decides the order in which the work finishes.
+class HeldWork {
+public:
+    Reply operator()(const Request& request) {
+        const int id = std::stoi(std::string(request.path.substr(request.path.rfind('/') + 1)));
+        std::unique_lock lock(mutex_);
+        running_.push_back(id);
+        changed_.notify_all();
+        // A deadline of its own, so a test that fails cannot leave a pool thread waiting forever.
+        changed_.wait_for(lock, std::chrono::seconds(30), [&] { return released_.count(id) > 0; });
+        std::erase(running_, id);
+        return json_reply(200, R"({"held":)" + std::to_string(id) + "}");
+    }
+    // The requests under way, in the order they started, once `count` are.
+    std::vector<int> running(std::size_t count, std::chrono::milliseconds wait) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, wait, [&] { return running_.size() >= count; });
+        return running_;
+    }
+    void release(int id) {
+        std::lock_guard lock(mutex_);
+        released_.insert(id);
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<int> running_;
+    std::set<int> released_;
+};
+
+// Two threads for blocking work and eight requests for them, so six wait in the queue: each
+// answer must leave as soon as its own work ends, not wait for the queued work to be done. The
+// test ends the work out of order, the later of the two under way first, and sees each answer
+// arrive before it ends the next, while the requests whose work goes on stay unanswered.
+TEST(HttpServer, BlockingWorkIsAnsweredAsEachEndsNotWhenTheQueueDrains) {
+    constexpr int kRequests = 8;
+    HeldWork work;
+    Router router;
+    for (int id = 0; id < kRequests; ++id) {
+        router.add("GET", "/held/" + std::to_string(id), Work::Blocking, std::ref(work));
+    }
+    std::vector<ListenerSpec> listeners;
+    listeners.push_back(loopback_listener("test", std::move(router)));
+    HttpServer server(std::move(listeners), ServerLimits{}, ServerThreads{.io = 1, .blocking = 2});
+    server.start();
+
+    std::vector<std::unique_ptr<RawConnection>> clients;
+    for (int id = 0; id < kRequests; ++id) {
+        clients.push_back(std::make_unique<RawConnection>(server.port(0)));
+        ASSERT_TRUE(clients.back()->send("GET /held/" + std::to_string(id) +
+                                         " HTTP/1.1\r\nHost: x\r\n\r\n"));
+    }
+    std::set<int> unanswered;
+    for (int id = 0; id < kRequests; ++id) {
+        unanswered.insert(id);
+    }
+    std::vector<int> order;
+    while (!unanswered.empty()) {
+        const std::vector<int> running =
+            work.running(std::min<std::size_t>(2, unanswered.size()), kPatience);
+        ASSERT_FALSE(running.empty()) << "no work started; unanswered: " << unanswered.size();
+        const int id = running.back();
+        SCOPED_TRACE("request " + std::to_string(id));
+        work.release(id);
+        EXPECT_TRUE(
+            clients[id]->received_within(R"({"held":)" + std::to_string(id) + "}", kPatience))
+            << "its work has ended, yet no answer: " << clients[id]->received;
+        unanswered.erase(id);
+        order.push_back(id);
+        for (const int other : unanswered) {
+            EXPECT_FALSE(clients[other]->received_within("HTTP/1.1", std::chrono::milliseconds(1)))
+                << "request " << other << " was answered before its work ended";
+        }
+    }
+    EXPECT_EQ(order.size(), static_cast<std::size_t>(kRequests));
 }
 
 // The polite stop: no new connections, the idle ones closed at once, the request being served

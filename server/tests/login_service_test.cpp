@@ -1,5 +1,6 @@
 // The sign-in rules against a real account file: one answer for unknown names and wrong
-// passwords, disabled and expired accounts, and what attackers can and cannot do to a user.
+// passwords, disabled and expired accounts, what attackers can and cannot do to a user, and
+// what the throttle tells them (nothing) about which names and numbers exist.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -44,8 +45,8 @@ protected:
     PasswordVerifier verifier{HashCost::minimal()};
     TokenSigner signer{std::vector<unsigned char>(32, 7), 1h};
     std::chrono::steady_clock::time_point steady{std::chrono::hours(1)};
-    LoginThrottle throttle{std::make_shared<MemoryThrottleStore>(
-                               MemoryThrottleStore::kDefaultCapacity, [this] { return steady; }),
+    LoginThrottle throttle{std::make_shared<MemoryThrottleStore>(MemoryThrottleStore::Bounds{},
+                                                                 [this] { return steady; }),
                            std::vector<unsigned char>(32, 9)};
     SystemTime now = SystemTime(std::chrono::seconds(1'750'000'000));
     LoginService service{store, verifier, signer, throttle, [this] { return now; }};
@@ -125,14 +126,15 @@ std::string attacker(int i) {
     return "203.0." + std::to_string(113 + i / 250) + "." + std::to_string(i % 250 + 1);
 }
 
-// 200 addresses, each guessing until its own pair is blocked.
+// 200 addresses, each guessing until its own pair is blocked, a guess a second: the pace the
+// account's allowance lets them keep.
 std::vector<Step> distributed_attack_on(const std::string& who) {
     std::vector<Step> steps;
     for (int i = 0; i < 200; ++i) {
         for (int guess = 0; guess < 5; ++guess) {
-            steps.push_back({who, attacker(i), false, LoginStatus::BadCredentials});
+            steps.push_back({who, attacker(i), false, LoginStatus::BadCredentials, 0ms, 1s});
         }
-        steps.push_back({who, attacker(i), false, LoginStatus::Throttled});
+        steps.push_back({who, attacker(i), false, LoginStatus::Throttled, -1ms, 1s});
     }
     return steps;
 }
@@ -151,10 +153,25 @@ TEST_F(LoginServiceTest, WhatAttackersCanAndCannotDo) {
                          {{"minji", kOwner, true, LoginStatus::Success, 0ms},
                           {"010-1234-5678", kOwner, true, LoginStatus::Success, 0ms}});
          }},
-        {"the owner at a new address during that attack waits, then signs in",
+        {"the owner at a new address during that attack signs in at once",
          [] {
              return then(distributed_attack_on("MINJI"),
-                         {{"minji", "198.51.100.8", true, LoginStatus::Success, 2000ms}});
+                         {{"minji", "198.51.100.8", true, LoginStatus::Success, 0ms}});
+         }},
+        {"guesses faster than the allowance wait their turn or are refused, before any check; "
+         "the owner at their address goes first, and at a new one gets the next turn",
+         [] {
+             std::vector<Step> steps = {{"minji", kOwner, true, LoginStatus::Success, 0ms}};
+             for (int i = 0; i < 12; ++i) {
+                 const auto turn = std::chrono::milliseconds(std::max(0, i - 4) * 1000);
+                 steps.push_back({"minji", attacker(i), false,
+                                  i < 9 ? LoginStatus::BadCredentials : LoginStatus::Throttled,
+                                  i < 9 ? turn : -1ms, i == 0 ? std::chrono::seconds(60) : 0s});
+             }
+             return then(steps,
+                         {{"minji", kOwner, true, LoginStatus::Success, 0ms},
+                          {"minji", "198.51.100.8", true, LoginStatus::Throttled},
+                          {"minji", "198.51.100.8", true, LoginStatus::Success, 4000ms, 1s}});
          }},
         {"the owner's own typing mistakes at a trusted address are not slowed",
          [] {
@@ -196,6 +213,17 @@ TEST_F(LoginServiceTest, WhatAttackersCanAndCannotDo) {
              }
              return then(steps, {{"minji", "2001:db8:1:2:ffff::9", true, LoginStatus::Throttled},
                                  {"minji", "2001:db8:1:3::1", true, LoginStatus::Success}});
+         }},
+        {"the /64s of one IPv6 /48 are stopped together after five /64s' worth of failures",
+         [] {
+             std::vector<Step> steps;
+             for (int i = 0; i < 100; ++i) {
+                 steps.push_back({"user" + std::to_string(i),
+                                  "2001:db8:5:" + std::to_string(i / 20) + "::1", false,
+                                  LoginStatus::BadCredentials});
+             }
+             return then(steps, {{"minji", "2001:db8:5:ff::1", true, LoginStatus::Throttled},
+                                 {"minji", "2001:db8:6::1", true, LoginStatus::Success}});
          }},
         {"unknown names are throttled like real ones",
          [] {
@@ -253,6 +281,143 @@ TEST_F(LoginServiceTest, ANameLongerThanAnyStoredOneIsRefusedBeforeAnyLookUp) {
     const LoginResult longest = login(std::string(64, 'a'), kPassword);
     EXPECT_EQ(longest.status, LoginStatus::BadCredentials);
     EXPECT_EQ(verifier.checks(), checks_before + 2) << "64 bytes can be a name: it is checked";
+}
+
+// Counts the look-ups made through it, so that a test can see that none was.
+class CountingStore final : public AccountStore {
+public:
+    explicit CountingStore(AccountStore& store) : store_(store) {}
+    std::optional<Account> find_by_username(std::string_view username) override {
+        ++lookups;
+        return store_.find_by_username(username);
+    }
+    std::optional<Account> find_by_phone(std::string_view phone) override {
+        ++lookups;
+        return store_.find_by_phone(phone);
+    }
+    std::vector<Account> list() override { return store_.list(); }
+    std::int64_t add(const NewAccount& account, std::int64_t now) override {
+        return store_.add(account, now);
+    }
+    bool set_password_hash(std::string_view username, std::string_view hash,
+                           std::int64_t now) override {
+        return store_.set_password_hash(username, hash, now);
+    }
+    bool set_disabled(std::string_view username, bool disabled, std::int64_t now) override {
+        return store_.set_disabled(username, disabled, now);
+    }
+    bool set_expiry(std::string_view username, std::optional<std::int64_t> expires_at,
+                    std::int64_t now) override {
+        return store_.set_expiry(username, expires_at, now);
+    }
+    int lookups = 0;
+
+private:
+    AccountStore& store_;
+};
+
+// No name or number has a control character, so one typed with it (NUL included, which
+// PostgreSQL's client library would cut the text at) gets the ordinary 401 before anything is
+// looked up, checked or counted.
+TEST_F(LoginServiceTest, AControlCharacterInTheIdentifierGetsTheOrdinaryAnswerBeforeAnyLookUp) {
+    using namespace std::string_literals;
+    CountingStore counting(store);
+    LoginService guarded{counting, verifier, signer, throttle, [this] { return now; }};
+    const auto checks_before = verifier.checks();
+    for (const std::string& typed : {"minji\0"s, "minji\0x"s, "min\0ji"s, "010-1234-5678\0"s,
+                                     "minji\x01"s, "mi\x7Fnji"s, "\x1B[1mminji"s, "min\nji"s}) {
+        SCOPED_TRACE(::testing::PrintToString(typed));
+        for (int i = 0; i < 10; ++i) {
+            const LoginResult result = guarded.login(typed, kPassword, kAddress);
+            ASSERT_EQ(result.status, LoginStatus::BadCredentials);
+            EXPECT_FALSE(result.account_id.has_value());
+            EXPECT_TRUE(result.token.empty());
+        }
+    }
+    EXPECT_EQ(counting.lookups, 0) << "nothing was looked up";
+    EXPECT_EQ(verifier.checks(), checks_before) << "no password was checked";
+    EXPECT_EQ(guarded.login("minji", kPassword, kAddress).status, LoginStatus::Success)
+        << "and none of it counted against the address";
+    EXPECT_EQ(counting.lookups, 1);
+}
+
+// One sign-in service over accounts of its own, with clocks the test moves.
+struct World {
+    explicit World(std::vector<NewAccount> accounts) {
+        for (const NewAccount& account : accounts) {
+            store.add(account, 0);
+        }
+    }
+    LoginResult login(const std::string& who, const std::string& address) {
+        return service.login(who, "not the password", address);
+    }
+    void later(std::chrono::seconds by) {
+        steady += by;
+        now += by;
+    }
+
+    obrix::testing::TemporaryFolder folder;
+    SqliteAccountStore store{folder / "accounts.db"};
+    PasswordVerifier verifier{HashCost::minimal()};
+    TokenSigner signer{std::vector<unsigned char>(32, 7), 1h};
+    std::chrono::steady_clock::time_point steady{std::chrono::hours(1)};
+    LoginThrottle throttle{std::make_shared<MemoryThrottleStore>(MemoryThrottleStore::Bounds{},
+                                                                 [this] { return steady; }),
+                           std::vector<unsigned char>(32, 9)};
+    SystemTime now = SystemTime(std::chrono::seconds(1'750'000'000));
+    LoginService service{store, verifier, signer, throttle, [this] { return now; }};
+};
+
+// The same wrong guesses, in worlds where the name and the number belong to one account, to two
+// accounts, or to nobody: every answer, its Retry-After and its wait are the same in each, so
+// what the throttle does says nothing about which identifiers exist or share an account.
+TEST(LoginOracle, TheThrottleAnswersAlikeWhoeverTheIdentifiersBelongTo) {
+    const std::string hash = hash_password(kPassword, HashCost::minimal());
+    struct Guess {
+        std::string who;
+        std::string address;
+        std::chrono::seconds later{0};
+    };
+    std::vector<Guess> script;
+    // Five failures on the name from one address, then the number and other spellings of both.
+    for (int i = 0; i < 5; ++i) {
+        script.push_back({"minji", "203.0.113.1"});
+    }
+    for (const char* who : {"010-1234-5678", "01012345678", "010 0000 0000", "MINJI", "seoyeon"}) {
+        script.push_back({who, "203.0.113.1"});
+    }
+    // Guesses from many addresses at once, the name and the number in turn.
+    for (int i = 0; i < 24; ++i) {
+        script.push_back({i % 2 ? "010-1234-5678" : "minji", "198.51.100." + std::to_string(i)});
+    }
+    // The number from the first address, after the name's block ended; then the name again.
+    script.push_back({"01012345678", "203.0.113.1", std::chrono::seconds(901)});
+    script.push_back({"minji", "203.0.113.1"});
+
+    const auto answers = [&](std::vector<NewAccount> accounts) {
+        World world(std::move(accounts));
+        std::vector<std::string> seen;
+        for (const Guess& guess : script) {
+            world.later(guess.later);
+            const LoginResult result = world.login(guess.who, guess.address);
+            seen.push_back(guess.who + " from " + guess.address + ": status " +
+                           std::to_string(static_cast<int>(result.status)) + ", retry after " +
+                           std::to_string(result.retry_after.count()) + " s, held " +
+                           std::to_string(result.delay.count()) + " ms");
+        }
+        return seen;
+    };
+    const auto one_account = answers({{"minji", "01012345678", hash, std::nullopt}});
+    const auto two_accounts = answers(
+        {{"minji", std::nullopt, hash, std::nullopt}, {"jiho", "01012345678", hash, std::nullopt}});
+    const auto nobody = answers({});
+    const auto name_only = answers({{"minji", std::nullopt, hash, std::nullopt}});
+    ASSERT_EQ(one_account.size(), script.size());
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        EXPECT_EQ(one_account[i], nobody[i]) << "guess " << i;
+        EXPECT_EQ(two_accounts[i], nobody[i]) << "guess " << i;
+        EXPECT_EQ(name_only[i], nobody[i]) << "guess " << i;
+    }
 }
 
 TEST(PasswordHash, AccountsGetArgon2idAtTheInteractiveLimits) {

@@ -1,5 +1,6 @@
 // The throttle's rules on their own: exact limits when attempts run side by side, the account's
-// delay curve and who escapes it, blocks reported once, and how addresses are grouped.
+// allowance and who is exempt from it, an IPv6 /48's own limit, blocks reported once and kept
+// through floods, and how addresses are grouped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +21,7 @@ class LoginThrottleTest : public ::testing::Test {
 protected:
     std::chrono::steady_clock::time_point now{1h};
     std::shared_ptr<MemoryThrottleStore> store = std::make_shared<MemoryThrottleStore>(
-        MemoryThrottleStore::kDefaultCapacity, [this] { return now; });
+        MemoryThrottleStore::Bounds{}, [this] { return now; });
     LoginThrottle throttle{store, std::vector<unsigned char>(32, 3)};
 
     // A whole failed attempt; the attempt as begun.
@@ -56,57 +57,111 @@ TEST_F(LoginThrottleTest, AttemptsSideBySideNeverPassTheLimits) {
         << "the address had 5 of its 20 already";
 }
 
-TEST_F(LoginThrottleTest, AnAccountOnlyEverSlowsDown) {
+// However many addresses guess at one account, they share its allowance, charged before any
+// check: a burst of five at once, then a turn a second, waiting at most 4 s for one; beyond
+// that, refused until a turn within reach is free. Never a block: turns come back as time goes.
+TEST_F(LoginThrottleTest, GuessesFromManyAddressesShareTheAccountsAllowance) {
     struct Case {
-        int failures_before;
-        std::chrono::milliseconds delay;
+        int guesses_before;               // at the same moment, each from an address of its own
+        std::chrono::milliseconds later;  // then this much later, one more
+        ThrottleBlock refused_by;
+        std::chrono::milliseconds delay;   // the wait for its turn, when let through
+        std::chrono::seconds retry_after;  // when refused
     };
-    const std::vector<Case> cases = {{0, 0ms},    {4, 0ms},    {5, 250ms},   {6, 500ms},
-                                     {7, 1000ms}, {8, 2000ms}, {40, 2000ms}, {400, 2000ms}};
+    const std::vector<Case> cases = {
+        {0, 0ms, ThrottleBlock::None, 0ms, 0s},        {4, 0ms, ThrottleBlock::None, 0ms, 0s},
+        {5, 0ms, ThrottleBlock::None, 1000ms, 0s},     {8, 0ms, ThrottleBlock::None, 4000ms, 0s},
+        {9, 0ms, ThrottleBlock::Allowance, 0ms, 1s},   {30, 0ms, ThrottleBlock::Allowance, 0ms, 1s},
+        {9, 500ms, ThrottleBlock::Allowance, 0ms, 1s}, {9, 1000ms, ThrottleBlock::None, 4000ms, 0s},
+        {30, 5000ms, ThrottleBlock::None, 0ms, 0s},  // the five at once went by then
+        {30, 14000ms, ThrottleBlock::None, 0ms, 0s},
+    };
     for (const Case& c : cases) {
-        store = std::make_shared<MemoryThrottleStore>(MemoryThrottleStore::kDefaultCapacity,
+        SCOPED_TRACE(std::to_string(c.guesses_before) + " guesses, then one " +
+                     std::to_string(c.later.count()) + " ms later");
+        store = std::make_shared<MemoryThrottleStore>(MemoryThrottleStore::Bounds{},
                                                       [this] { return now; });
         LoginThrottle fresh(store, std::vector<unsigned char>(32, 3));
-        for (int i = 0; i < c.failures_before; ++i) {
-            // Each from an address of its own, as a distributed attack would.
-            const auto attempt = fresh.begin(
-                "account:1", "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250));
-            ASSERT_EQ(attempt.refused_by, ThrottleBlock::None);
-            fresh.failed(attempt);
+        fresh.succeeded(fresh.begin("name:minji", "198.51.100.7"));  // the owner, a while ago
+        now += 1min;
+        int admitted = 0;
+        for (int i = 0; i < c.guesses_before; ++i) {
+            const auto attempt = fresh.begin("name:minji", "10.0.0." + std::to_string(i + 1));
+            if (attempt.refused_by == ThrottleBlock::None) {
+                ++admitted;
+                fresh.failed(attempt);
+            } else {
+                EXPECT_EQ(attempt.refused_by, ThrottleBlock::Allowance);
+            }
         }
-        const auto next = fresh.begin("account:1", "198.51.100.1");
-        EXPECT_EQ(next.refused_by, ThrottleBlock::None) << c.failures_before << " failures";
-        EXPECT_EQ(next.delay, c.delay) << c.failures_before << " failures";
+        EXPECT_EQ(admitted, std::min(c.guesses_before, 9)) << "five at once and four waiting";
+        now += c.later;
+        const auto next = fresh.begin("name:minji", "198.51.100.1");
+        EXPECT_EQ(next.refused_by, c.refused_by);
+        EXPECT_EQ(next.delay, c.delay);
+        EXPECT_EQ(next.retry_after, c.retry_after);
+
+        const auto owner = fresh.begin("name:minji", "198.51.100.7");
+        EXPECT_EQ(owner.refused_by, ThrottleBlock::None) << "the owner's address is exempt";
+        EXPECT_EQ(owner.delay, 0ms);
+        EXPECT_EQ(fresh.begin("name:jiho", "10.0.0.1").delay, 0ms) << "another account's own";
     }
 }
 
-TEST_F(LoginThrottleTest, ATrustedAddressIsNotSlowedForThirtyDays) {
+TEST_F(LoginThrottleTest, ATrustedAddressIsExemptFromTheAllowanceForThirtyDays) {
+    const auto exhaust = [&](const std::string& prefix) {
+        for (int i = 0; i < 30; ++i) {
+            fail("account:1", prefix + std::to_string(i));
+        }
+    };
     throttle.succeeded(throttle.begin("account:1", "198.51.100.1"));
-    for (int i = 0; i < 30; ++i) {
-        fail("account:1", "10.1.0." + std::to_string(i));
-    }
-    EXPECT_EQ(throttle.begin("account:1", "198.51.100.2").delay, 2000ms) << "a stranger waits";
+    exhaust("10.1.0.");
+    EXPECT_EQ(throttle.begin("account:1", "198.51.100.2").refused_by, ThrottleBlock::Allowance)
+        << "a stranger waits for a turn";
     const auto owner = throttle.begin("account:1", "198.51.100.1");
     EXPECT_TRUE(owner.trusted_address);
+    EXPECT_EQ(owner.refused_by, ThrottleBlock::None);
     EXPECT_EQ(owner.delay, 0ms);
     throttle.succeeded(owner);
 
     now += 24h * 30 - 1min;
-    for (int i = 0; i < 30; ++i) {
-        fail("account:1", "10.2.0." + std::to_string(i));
-    }
+    exhaust("10.2.0.");
     const auto renewed = throttle.begin("account:1", "198.51.100.1");
-    EXPECT_EQ(renewed.delay, 0ms) << "still within thirty days";
+    EXPECT_EQ(renewed.refused_by, ThrottleBlock::None) << "still within thirty days";
+    EXPECT_EQ(renewed.delay, 0ms);
     throttle.succeeded(renewed);
     now += 2min;
-    EXPECT_EQ(throttle.begin("account:1", "198.51.100.1").delay, 0ms)
+    exhaust("10.3.0.");
+    EXPECT_EQ(throttle.begin("account:1", "198.51.100.1").refused_by, ThrottleBlock::None)
         << "the last success renewed the trust";
     now += 24h * 30;
-    for (int i = 0; i < 30; ++i) {
-        fail("account:1", "10.3.0." + std::to_string(i));
-    }
-    EXPECT_EQ(throttle.begin("account:1", "198.51.100.1").delay, 2000ms)
+    exhaust("10.4.0.");
+    EXPECT_EQ(throttle.begin("account:1", "198.51.100.1").refused_by, ThrottleBlock::Allowance)
         << "thirty days without a sign-in end the trust";
+}
+
+// One IPv6 /48 is one site's network, and its holder may use any of its /64s: failures across
+// accounts are counted per /48 too, with five /64s' worth of room.
+TEST_F(LoginThrottleTest, AnIpv6NetworkIsCountedByItsSlash48Too) {
+    int network_starts = 0;
+    for (int subnet = 0; subnet < 5; ++subnet) {
+        for (int i = 0; i < 20; ++i) {
+            const auto attempt = throttle.begin("name:" + std::to_string(subnet * 100 + i),
+                                                "2001:db8:7:" + std::to_string(subnet) + "::1");
+            ASSERT_EQ(attempt.refused_by, ThrottleBlock::None) << subnet << " " << i;
+            network_starts += throttle.failed(attempt).network ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(network_starts, 1);
+    const auto refused = throttle.begin("name:anyone", "2001:db8:7:ff::9");
+    EXPECT_EQ(refused.refused_by, ThrottleBlock::Network) << "a /64 of its own, the same /48";
+    EXPECT_EQ(refused.retry_after, 900s);
+    EXPECT_EQ(throttle.begin("name:anyone", "2001:db8:8::1").refused_by, ThrottleBlock::None)
+        << "the next /48";
+    EXPECT_EQ(throttle.begin("name:anyone", "192.0.2.1").refused_by, ThrottleBlock::None);
+    EXPECT_EQ(address_network("192.0.2.1"), "") << "IPv4 has no such network";
+    EXPECT_EQ(address_network("2001:db8:7:ff::9"), "2001:db8:7::/48");
+    EXPECT_EQ(address_network("::ffff:192.0.2.1"), "");
 }
 
 TEST_F(LoginThrottleTest, ABlockIsReportedOnceByTheFailureThatStartsIt) {
@@ -152,15 +207,29 @@ TEST_F(LoginThrottleTest, ASuccessClearsItsPairAndGivesBackItsAddressCharge) {
 }
 
 // A flood of names nobody has: every one is counted, the store never grows past its bound,
-// the oldest short-lived counts make room, and the owner's trust outlives the flood. The bound
-// is the capacity given: a small one and some fifty times as many counters as fit in it show
-// it as a million names would the default.
-TEST_F(LoginThrottleTest, AFloodOfDistinctNamesStaysWithinTheBoundAndTheOwnerIsNotSlowed) {
-    constexpr std::size_t kCapacity = 200;
+// the oldest short-lived counts make room, and the owner's trust outlives the flood. Then a
+// flood of "signed in from here" marks, which outlive every counter: they crowd out neither
+// the counters nor a block, which holds throughout. The bound is the capacity given: a small
+// one and some fifty times as many counters as fit in it show it as a million names would
+// the default.
+TEST_F(LoginThrottleTest, FloodsOfNamesOrOfMarksStayWithinTheBoundAndNeitherEndsABlock) {
+    constexpr MemoryThrottleStore::Bounds kBounds{.counters = 200, .marks = 50};
+    constexpr std::size_t kCapacity = kBounds.counters + kBounds.marks;
     constexpr int kNames = 5'000;
-    store = std::make_shared<MemoryThrottleStore>(kCapacity, [this] { return now; });
+    store = std::make_shared<MemoryThrottleStore>(kBounds, [this] { return now; });
     LoginThrottle bounded(store, std::vector<unsigned char>(32, 3));
     bounded.succeeded(bounded.begin("account:1", "198.51.100.1"));
+    // A guesser blocked on one account from one address before either flood.
+    for (int i = 0; i < 5; ++i) {
+        const auto attempt = bounded.begin("name:minji", "192.0.2.66");
+        ASSERT_EQ(attempt.refused_by, ThrottleBlock::None) << i;
+        bounded.failed(attempt);
+    }
+    const auto still_blocked = [&](const char* when) {
+        EXPECT_EQ(bounded.begin("name:minji", "192.0.2.66").refused_by, ThrottleBlock::Pair)
+            << "the block no longer holds " << when;
+    };
+    still_blocked("before the floods");
 
     const auto address_of = [](int n) {
         // Ten names from each address: under the address's limit, so nothing is refused.
@@ -176,10 +245,11 @@ TEST_F(LoginThrottleTest, AFloodOfDistinctNamesStaysWithinTheBoundAndTheOwnerIsN
         ASSERT_EQ(attempt.refused_by, ThrottleBlock::None) << n;
         bounded.failed(attempt);
         largest = std::max(largest, store->size());
-        now += 1ms;
+        now += 10ms;
     }
     EXPECT_LE(largest, kCapacity);
     EXPECT_GT(store->evicted(), 0u) << "the flood did fill the store";
+    still_blocked("after the flood of names");
 
     const auto owner = bounded.begin("account:1", "198.51.100.1");
     EXPECT_EQ(owner.refused_by, ThrottleBlock::None);
@@ -195,6 +265,28 @@ TEST_F(LoginThrottleTest, AFloodOfDistinctNamesStaysWithinTheBoundAndTheOwnerIsN
         bounded.failed(attempt);
     }
     EXPECT_EQ(bounded.begin(last_name, last_address).refused_by, ThrottleBlock::Pair);
+
+    // People with accounts of their own sign in from address after address: each sign-in
+    // leaves a mark that lives thirty days, far longer than any counter.
+    for (int n = 0; n < kNames; ++n) {
+        const auto attempt = bounded.begin("name:member" + std::to_string(n),
+                                           "2001:db8:" + std::to_string(n) + "::1");
+        ASSERT_EQ(attempt.refused_by, ThrottleBlock::None) << n;
+        bounded.succeeded(attempt);
+        largest = std::max(largest, store->size());
+        now += 10ms;
+    }
+    EXPECT_LE(largest, kCapacity);
+    still_blocked("after the flood of marks");
+    EXPECT_EQ(bounded.begin(last_name, last_address).refused_by, ThrottleBlock::Pair)
+        << "nor the newest guesser's";
+    for (int i = 0; i < 5; ++i) {
+        const auto attempt = bounded.begin("name:newcomer", "192.0.2.77");
+        ASSERT_EQ(attempt.refused_by, ThrottleBlock::None) << i;
+        bounded.failed(attempt);
+    }
+    EXPECT_EQ(bounded.begin("name:newcomer", "192.0.2.77").refused_by, ThrottleBlock::Pair)
+        << "a guesser after the marks is counted like any other";
 }
 
 TEST(AddressGroup, OneSubscriberOneGroup) {

@@ -111,6 +111,17 @@ TEST(PostgresSchema, AFailedStepLeavesTheDatabaseAsItWas) {
               0);
 }
 
+// libpq would cut text at a NUL and send what comes before it: such a parameter is refused
+// instead, so that no statement ever runs on text other than what it was given.
+TEST(PostgresConnection, TextWithANulIsRefusedNotCutShort) {
+    Connection connection(PostgresCluster::shared().create_database());
+    using namespace std::string_literals;
+    EXPECT_THROW(connection.run("SELECT $1::text", {param("minji\0 or more"s)}),
+                 std::invalid_argument);
+    EXPECT_EQ(connection.run("SELECT $1::text", {param("minji"s)}).text(0, 0), "minji")
+        << "the connection serves on";
+}
+
 TEST(PostgresAccountStore, CarriesOnAfterTheDatabaseRestarts) {
     PostgresCluster& cluster = PostgresCluster::shared();
     PostgresAccountStore store(std::make_shared<SharedConnection>(cluster.create_database()));

@@ -19,7 +19,7 @@ StoreUnderTest postgres_store() {
         std::make_shared<postgres::SharedConnection>(PostgresCluster::shared().create_database());
     return StoreUnderTest{
         std::make_shared<postgres::PostgresThrottleStore>(connection, [now] { return *now; }),
-        [now](std::chrono::milliseconds by) { *now += by; }};
+        [now](std::chrono::milliseconds by) { *now += by; }, 40};
 }
 
 INSTANTIATE_TEST_SUITE_P(Postgres, ThrottleStoreContract,
@@ -40,7 +40,7 @@ TEST(PostgresThrottleStore, InstancesOnTheirOwnConnectionsCountAsOne) {
             postgres::PostgresThrottleStore store(
                 std::make_shared<postgres::SharedConnection>(uri));
             for (int n = 0; n < 200; ++n) {
-                store.add(key, 1, std::chrono::minutes(15));
+                store.add(key, 1, std::chrono::minutes(15), accounts::kNoLimit);
             }
         });
     }

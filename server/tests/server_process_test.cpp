@@ -1,6 +1,7 @@
 // The obrix-server executable as a user runs it: account commands on a real database, and
-// `serve` listening (over TLS too), answering, keeping secrets out of its log, living through a
-// closed log pipe and stopping politely on a signal.
+// `serve` listening (over TLS too), answering, keeping secrets out of its log, holding its memory
+// against endless chunked requests, living through a closed log pipe and stopping politely on a
+// signal.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,9 +14,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <thread>
 
 #include "accounts_test_support.hpp"
 #include "http_test_client.hpp"
+#include "metrics_text.hpp"
 #include "process_support.hpp"
 #include "test_certificates.hpp"
 #include "tls_test_client.hpp"
@@ -329,25 +332,51 @@ TEST_F(ServerProcessTest, CtrlCAtThePasswordPromptGivesTheTerminalItsEchoBack) {
     ::close(terminal);
 }
 
-// A stop asked for while a sign-in's answer is held back (the account is under attack, so
-// answers to addresses it never signed in from wait): the password was checked, so the owner
-// still gets the token; meanwhile nobody new gets in and idle pollers are let go. Eight
-// failures hold the owner's answer for the throttle's longest hold, 2 s from its password
-// check; the stop is asked for as soon as the check is logged, and the answer carries
-// "Connection: close" only if the stop came while it was held.
-TEST_F(ServerProcessTest, SigtermAnswersASignInWhosePasswordWasCheckedThenExitsZero) {
+// A stop asked for while a sign-in waits for its account's turn (the account is being tried from
+// many addresses, so sign-ins from addresses it never signed in from take turns a second apart):
+// the server took it on, so it still checks the password and the owner gets the token, marked
+// "Connection: close"; meanwhile nobody new gets in and idle pollers are let go. Five guesses
+// use the account's burst and three more wait for the next three turns, so the owner, at a new
+// address, waits for the fourth, about 4 s; the stop is asked for once the metrics page shows
+// all four waiting.
+TEST_F(ServerProcessTest, SigtermAnswersASignInWaitingForItsTurnThenExitsZero) {
     ASSERT_EQ(user({"add", "demo", "--password-stdin"}, "demo password 1\n").status, 0);
-    testing::ChildProcess server(command(serve_args()), env());
-    const auto [login_port, data_port] = ports(server);
-    ASSERT_NE(login_port, 0);
-    for (int guesser = 2; guesser < 10; ++guesser) {
+    testing::ChildProcess server(command(serve_args({"--metrics-listen", "127.0.0.1:0"})), env());
+    const std::string line = server.read_line();
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(line, found,
+                                  std::regex(R"(login http://127\.0\.0\.1:(\d+), data )"
+                                             R"(http://127\.0\.0\.1:(\d+), metrics )"
+                                             R"(http://127\.0\.0\.1:(\d+))")))
+        << line;
+    const auto login_port = static_cast<unsigned short>(std::stoi(found[1]));
+    const auto data_port = static_cast<unsigned short>(std::stoi(found[2]));
+    const auto metrics_port = static_cast<unsigned short>(std::stoi(found[3]));
+    const std::string guess = R"({"username":"demo","password":"a wrong guess"})";
+    for (int guesser = 2; guesser < 7; ++guesser) {
         testing::HttpConnection attacker(login_port, "127.0.0." + std::to_string(guesser));
-        ASSERT_EQ(attacker
-                      .send("POST", "/api/login", {{"Content-Type", "application/json"}},
-                            R"({"username":"demo","password":"a wrong guess"})")
+        ASSERT_EQ(attacker.send("POST", "/api/login", {{"Content-Type", "application/json"}}, guess)
                       .status,
                   401u);
     }
+    const auto waiting_within = [&](double count) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto page = testing::HttpConnection(metrics_port).send("GET", "/metrics").body;
+            if (testing::sample_value(page, "obrix_password_checks_waiting") == count) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the pace of the looks
+        }
+        return false;
+    };
+    std::vector<std::unique_ptr<testing::RawConnection>> waiting_guesses;
+    for (int guesser = 7; guesser < 10; ++guesser) {
+        waiting_guesses.push_back(std::make_unique<testing::RawConnection>(
+            login_port, "127.0.0." + std::to_string(guesser)));
+        ASSERT_TRUE(waiting_guesses.back()->send(login_request(guess)));
+    }
+    ASSERT_TRUE(waiting_within(3)) << "three guesses wait for their turns";
     testing::HttpConnection poller(data_port);
     ASSERT_EQ(
         poller.send("GET", "/api/svgdata", {{"X-API-Key", "obrix_local_demo_key_2025"}}).status,
@@ -355,18 +384,11 @@ TEST_F(ServerProcessTest, SigtermAnswersASignInWhosePasswordWasCheckedThenExitsZ
 
     testing::RawConnection owner(login_port, "127.0.0.20");
     ASSERT_TRUE(owner.send(login_request(kSignIn)));
-    bool checked = false;
-    while (auto line = server.read_error_line(kPatience)) {
-        if (line->find("sign-in of account 1 from 127.0.0.20") != std::string::npos) {
-            checked = true;
-            break;
-        }
-    }
-    ASSERT_TRUE(checked) << "the password check was never logged";
+    ASSERT_TRUE(waiting_within(4)) << "the owner waits for the turn after theirs";
     server.signal(SIGTERM);
-    // The stop does not cut the hold short.
+    // The stop does not cut the wait short, nor answer before the password is checked.
     EXPECT_FALSE(owner.received_within("HTTP/1.1", std::chrono::milliseconds(300)))
-        << "the answer was not held back: " << owner.received;
+        << "answered before its turn: " << owner.received;
 
     EXPECT_TRUE(testing::refuses_connections_within(login_port, kPatience))
         << "still taking connections";
@@ -375,10 +397,17 @@ TEST_F(ServerProcessTest, SigtermAnswersASignInWhosePasswordWasCheckedThenExitsZ
     EXPECT_EQ(owner.received.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << owner.received;
     EXPECT_NE(owner.received.find(R"("token":")"), std::string::npos) << owner.received;
     EXPECT_NE(owner.received.find("Connection: close\r\n"), std::string::npos) << owner.received;
+    for (const auto& waited : waiting_guesses) {
+        EXPECT_TRUE(waited->closed_within(kPatience));
+        EXPECT_EQ(waited->received.rfind("HTTP/1.1 401 Unauthorized\r\n", 0), 0u)
+            << waited->received;
+    }
 
     const testing::Finished finished = server.wait();
     EXPECT_EQ(finished.status, 0) << finished.err;
     EXPECT_NE(finished.out.find("obrix-server: stopped"), std::string::npos);
+    EXPECT_NE(finished.err.find("sign-in of account 1 from 127.0.0.20"), std::string::npos)
+        << finished.err;
     EXPECT_EQ(finished.err.find("cut off"), std::string::npos) << finished.err;
 }
 
@@ -450,6 +479,127 @@ TEST_F(ServerProcessTest, OpenAddressesNeedTlsWhichServesBothListeners) {
     EXPECT_NE(line.find("data http://0.0.0.0:"), std::string::npos) << line;
     plain_on_purpose.signal(SIGTERM);
     EXPECT_EQ(plain_on_purpose.wait().status, 0);
+}
+
+// The server's resident memory in kB, from /proc.
+long resident_kilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// A chunked request whose chunk extension or trailer never ends: what a server that keeps
+// whatever it has not parsed yet would hold in memory, on either listener, before any check.
+struct EndlessChunkedRequest {
+    const char* name;
+    bool login_listener;
+    std::string head;  // up to where the endless part begins
+};
+
+std::vector<EndlessChunkedRequest> endless_chunked_requests() {
+    const std::string sign_in =
+        "POST /api/login HTTP/1.1\r\nHost: x\r\nContent-Type: "
+        "application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string poll =
+        "GET /api/svgdata HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    return {
+        {"a sign-in with an endless chunk extension", true, sign_in + "2;ext"},
+        {"a sign-in with an endless trailer", true, sign_in + "2\r\n{}\r\n0\r\nX-Trailer: t"},
+        {"a poll with an endless chunk extension", false, poll + "1;ext"},
+        {"a poll with an endless trailer", false, poll + "1\r\nx\r\n0\r\nX-Trailer: t"},
+    };
+}
+
+// Sends `head`, then the endless part in 64 KiB pieces up to `flood` bytes or until the server
+// stops taking them, sampling the server's resident memory after every MiB.
+struct FloodOutcome {
+    std::size_t sent = 0;
+    long peak_kilobytes = 0;
+};
+
+template <class Send>
+FloodOutcome flood_with(Send send, const std::string& head, pid_t server, std::size_t flood) {
+    FloodOutcome outcome;
+    if (!send(head)) {
+        return outcome;
+    }
+    const std::string piece(64 * 1024, 'a');  // token characters: a valid name, never ending
+    while (outcome.sent < flood && send(piece)) {
+        outcome.sent += piece.size();
+        if (outcome.sent % (1024 * 1024) == 0) {
+            outcome.peak_kilobytes = std::max(outcome.peak_kilobytes, resident_kilobytes(server));
+        }
+    }
+    outcome.peak_kilobytes = std::max(outcome.peak_kilobytes, resident_kilobytes(server));
+    return outcome;
+}
+
+// However long a chunk extension or a trailer grows, a connection holds no more than a request
+// may be (headers and body) and a little more: the server refuses it or closes the connection
+// long before 64 MiB have been sent, and its resident memory stays within a few MB of what it
+// was idle, on both listeners, in plain HTTP and over TLS.
+TEST_F(ServerProcessTest, AnEndlessChunkExtensionOrTrailerCannotGrowTheServersMemory) {
+    constexpr std::size_t kFlood = 64 * 1024 * 1024;
+    constexpr long kFewMegabytes = 8 * 1024;
+    const auto certificates = testing::make_test_certificates();
+    certificates.write_to(folder.path());
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "over TLS" : "plain HTTP");
+        testing::ChildProcess server(
+            command(serve_args(
+                tls ? std::vector<std::string>{"--tls-cert", (folder / "server.pem").string(),
+                                               "--tls-key", (folder / "server.key").string()}
+                    : std::vector<std::string>{})),
+            env());
+        const auto [login_port, data_port] = ports(server, tls ? "https" : "http");
+        ASSERT_NE(login_port, 0);
+        const auto poll = [&, data_port = data_port] {
+            const std::map<std::string, std::string> key = {
+                {"X-API-Key", "obrix_local_demo_key_2025"}};
+            if (tls) {
+                return testing::TlsConnection(data_port, certificates.authority_pem)
+                    .send("GET", "/api/svgdata", key)
+                    .status;
+            }
+            return testing::HttpConnection(data_port).send("GET", "/api/svgdata", key).status;
+        };
+        ASSERT_EQ(poll(), 200u);
+        const long idle = resident_kilobytes(server.pid());
+        ASSERT_GT(idle, 0);
+        for (const EndlessChunkedRequest& request : endless_chunked_requests()) {
+            SCOPED_TRACE(request.name);
+            const unsigned short port = request.login_listener ? login_port : data_port;
+            FloodOutcome outcome;
+            if (tls) {
+                testing::TlsConnection connection(port, certificates.authority_pem);
+                outcome =
+                    flood_with([&](const std::string& bytes) { return connection.send_raw(bytes); },
+                               request.head, server.pid(), kFlood);
+            } else {
+                testing::RawConnection connection(port);
+                outcome =
+                    flood_with([&](const std::string& bytes) { return connection.send(bytes); },
+                               request.head, server.pid(), kFlood);
+                EXPECT_TRUE(connection.closed_within(kPatience));
+                if (!connection.received.empty()) {
+                    EXPECT_EQ(connection.received.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u)
+                        << connection.received;
+                }
+            }
+            EXPECT_LT(outcome.sent, kFlood) << "the server took all of it";
+            EXPECT_LT(outcome.peak_kilobytes - idle, kFewMegabytes)
+                << "idle " << idle << " kB, at most " << outcome.peak_kilobytes << " kB while "
+                << outcome.sent / 1024 << " KiB were sent";
+        }
+        EXPECT_EQ(poll(), 200u) << "served on afterwards";
+        server.signal(SIGTERM);
+        EXPECT_EQ(server.wait().status, 0);
+    }
 }
 
 // Behind a reverse proxy left out of --trusted-proxy every client counts as the proxy, and a few

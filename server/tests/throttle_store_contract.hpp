@@ -18,6 +18,9 @@ namespace obrix::testing {
 struct StoreUnderTest {
     std::shared_ptr<accounts::ThrottleStore> store;
     std::function<void(std::chrono::milliseconds)> advance;
+    // More entries than the store keeps of either kind (for one that keeps everything, enough
+    // to show that it does).
+    std::size_t room;
 };
 
 struct StoreKind {

@@ -49,6 +49,16 @@ std::string address_group(std::string_view address) {
     return std::string(::inet_ntop(AF_INET6, &*v6, out.data(), out.size())) + "/64";
 }
 
+std::string address_network(std::string_view address) {
+    std::optional<in6_addr> v6 = parse_address(address);
+    if (!v6 || IN6_IS_ADDR_V4MAPPED(&*v6)) {
+        return {};
+    }
+    std::fill(std::begin(v6->s6_addr) + 6, std::end(v6->s6_addr), 0);
+    std::array<char, INET6_ADDRSTRLEN> out{};
+    return std::string(::inet_ntop(AF_INET6, &*v6, out.data(), out.size())) + "/48";
+}
+
 bool is_loopback_address(std::string_view address) {
     const std::optional<in6_addr> v6 = parse_address(address);
     return v6 &&

@@ -33,6 +33,28 @@ std::string_view trim_spaces(std::string_view text) {
     return text;
 }
 
+bool has_control_character(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string throttle_identifier(std::string_view typed) {
+    typed = trim_spaces(typed);
+    if (const auto phone = normalize_phone(typed)) {
+        return "phone:" + *phone;
+    }
+    std::string name = "name:";
+    for (const char c : typed) {
+        name += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return name;
+}
+
 std::optional<std::string> normalize_phone(std::string_view text) {
     text = trim_spaces(text);
     std::string digits;
@@ -106,11 +128,8 @@ std::optional<std::string> username_problem(std::string_view name) {
     if (!is_valid_utf8(name)) {
         return "the user name is not valid UTF-8";
     }
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            return "the user name contains a control character";
-        }
+    if (has_control_character(name)) {
+        return "the user name contains a control character";
     }
     bool phone_like = true;
     for (const char c : name) {

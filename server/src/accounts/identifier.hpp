@@ -14,6 +14,15 @@ inline constexpr std::size_t kMaxIdentifierBytes = 64;
 
 std::string_view trim_spaces(std::string_view text);
 
+// Whether `text` holds a C0 control character (NUL included) or DEL, which no user name or
+// telephone number has.
+bool has_control_character(std::string_view text);
+
+// What the sign-in throttle counts a typed identifier under, read the way look-ups read it:
+// "phone:" and its digits, or "name:" and the name in lower ASCII case. It never depends on
+// which account, if any, the identifier names.
+std::string throttle_identifier(std::string_view typed);
+
 // Digits with an optional leading "+", from text made only of digits and the usual
 // separators (space, "-", ".", "(", ")"), 7 to 15 digits long; none for anything else.
 std::optional<std::string> normalize_phone(std::string_view text);

@@ -1,29 +1,11 @@
 #include "accounts/login_service.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "accounts/identifier.hpp"
 
 namespace obrix::accounts {
 namespace {
-
-// Failures of unknown names are counted under what was typed, folded the way lookups fold it,
-// so that guessing at a name that does not exist is throttled exactly like a real one.
-std::string throttle_key(const std::optional<Account>& account, std::string_view identifier) {
-    if (account) {
-        return "account:" + std::to_string(account->id);
-    }
-    identifier = trim_spaces(identifier);
-    if (const auto phone = normalize_phone(identifier)) {
-        return "phone:" + *phone;
-    }
-    std::string name(identifier);
-    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return "name:" + name;
-}
 
 std::int64_t unix_seconds(SystemTime time) {
     return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
@@ -39,34 +21,41 @@ LoginService::LoginService(AccountStore& store, PasswordVerifier& verifier,
       throttle_(throttle),
       clock_(std::move(clock)) {}
 
-LoginResult LoginService::login(std::string_view identifier, std::string_view password,
-                                std::string_view client_address) {
-    LoginResult result;
-    // No stored name or number is this long: refused before anything is looked up or counted.
-    if (trim_spaces(identifier).size() > kMaxIdentifierBytes) {
-        return result;
+std::variant<LoginResult, LoginThrottle::Attempt> LoginService::admit(
+    std::string_view identifier, std::string_view client_address) {
+    LoginResult refused;
+    // No stored name or number is this long or holds a control character: refused before
+    // anything is looked up or counted, whoever sends it, so the refusal tells nothing.
+    const std::string_view typed = trim_spaces(identifier);
+    if (typed.size() > kMaxIdentifierBytes || has_control_character(typed)) {
+        return refused;
     }
-    const std::optional<Account> account = store_.find_by_identifier(identifier);
-    const std::string key = throttle_key(account, identifier);
-    result.account_id = account ? std::optional(account->id) : std::nullopt;
-
-    const LoginThrottle::Attempt attempt = throttle_.begin(key, client_address);
+    // Counted under what was typed, before the look-up: a block or a wait depends on the
+    // guesses alone, never on whether the name exists or which account a number belongs to.
+    LoginThrottle::Attempt attempt = throttle_.begin(throttle_identifier(typed), client_address);
     if (attempt.refused_by != ThrottleBlock::None) {
-        result.status = LoginStatus::Throttled;
-        result.refused_by = attempt.refused_by;
-        result.retry_after = attempt.retry_after;
-        return result;
+        refused.status = LoginStatus::Throttled;
+        refused.refused_by = attempt.refused_by;
+        refused.retry_after = attempt.retry_after;
+        return refused;
     }
-    result.delay = attempt.delay;
+    return attempt;
+}
 
+LoginResult LoginService::check(const LoginThrottle::Attempt& admitted, std::string_view identifier,
+                                std::string_view password) {
+    LoginResult result;
+    result.delay = admitted.delay;
+    const std::optional<Account> account = store_.find_by_identifier(trim_spaces(identifier));
+    result.account_id = account ? std::optional(account->id) : std::nullopt;
     const bool password_ok =
         verifier_.verify(account ? std::optional(account->password_hash) : std::nullopt, password);
     if (!password_ok) {
-        result.block_started = throttle_.failed(attempt);
+        result.block_started = throttle_.failed(admitted);
         result.status = LoginStatus::BadCredentials;
         return result;
     }
-    throttle_.succeeded(attempt);
+    throttle_.succeeded(admitted);
     const SystemTime now = clock_();
     if (!account->usable_at(unix_seconds(now))) {
         result.status = LoginStatus::Inactive;
@@ -75,6 +64,15 @@ LoginResult LoginService::login(std::string_view identifier, std::string_view pa
     result.status = LoginStatus::Success;
     result.token = signer_.issue(account->username, now);
     return result;
+}
+
+LoginResult LoginService::login(std::string_view identifier, std::string_view password,
+                                std::string_view client_address) {
+    auto admitted = admit(identifier, client_address);
+    if (LoginResult* refused = std::get_if<LoginResult>(&admitted)) {
+        return std::move(*refused);
+    }
+    return check(std::get<LoginThrottle::Attempt>(admitted), identifier, password);
 }
 
 }  // namespace obrix::accounts

@@ -21,6 +21,9 @@ std::vector<unsigned char> random_secret() {
     return secret;
 }
 
+// A store full of blocks empties as they end; a minute is long against the rate it can fill.
+constexpr std::chrono::milliseconds kRetryWhenFull{60'000};
+
 std::chrono::seconds whole_seconds(std::chrono::milliseconds remaining) {
     return std::max(std::chrono::seconds(1), std::chrono::ceil<std::chrono::seconds>(remaining));
 }
@@ -71,73 +74,106 @@ ThrottleKey LoginThrottle::key(std::string_view kind, std::string_view account,
     return out;
 }
 
-std::chrono::milliseconds LoginThrottle::delay_for(std::int64_t account_failures) const {
-    const std::int64_t over = account_failures - policy_.account_failures_before_delay;
-    if (over < 0) {
-        return std::chrono::milliseconds(0);
+int LoginThrottle::limit(Scope scope) const {
+    switch (scope) {
+        case kPair:
+            return policy_.failures_per_pair;
+        case kAddress:
+            return policy_.failures_per_address;
+        case kNetwork:
+        case kScopes:
+            break;
     }
-    // Doubling from the first delay; past 16 doublings every sensible cap has been reached.
-    const auto grown = policy_.first_delay * (std::int64_t{1} << std::min<std::int64_t>(over, 16));
-    return std::min(grown, policy_.max_delay);
+    return policy_.failures_per_network;
+}
+
+// Takes back the charges of the first `scopes` scopes.
+void LoginThrottle::give_back(const Attempt& attempt, std::size_t scopes) {
+    for (std::size_t i = 0; i < scopes; ++i) {
+        if (attempt.applies[i]) {
+            const auto scope = static_cast<Scope>(i);
+            store_->add(attempt.counters[i], -1, policy_.window, limit(scope));
+        }
+    }
 }
 
 LoginThrottle::Attempt LoginThrottle::begin(std::string_view account, std::string_view address) {
     const std::string group = address_group(address);
+    const std::string network = address_network(address);
     Attempt attempt;
-    attempt.pair = key("pair", account, group);
-    attempt.address = key("address", {}, group);
-    attempt.account = key("account", account, {});
+    attempt.counters[kPair] = key("pair", account, group);
+    attempt.counters[kAddress] = key("address", {}, group);
+    attempt.counters[kNetwork] = key("network", {}, network);
+    attempt.applies = {true, true, !network.empty()};
     attempt.trusted = key("trusted", account, group);
+    attempt.turns = key("turns", account, {});
+    static constexpr std::array<ThrottleBlock, kScopes> kBlockOf = {
+        ThrottleBlock::Pair, ThrottleBlock::Address, ThrottleBlock::Network};
 
     const auto refuse = [&](ThrottleBlock block, std::chrono::milliseconds remaining) {
         attempt.refused_by = block;
         attempt.retry_after = whole_seconds(remaining);
         return attempt;
     };
-    if (const ThrottleCount pair = store_->peek(attempt.pair);
-        pair.value >= policy_.failures_per_pair) {
-        return refuse(ThrottleBlock::Pair, pair.remaining);
-    }
-    if (const ThrottleCount from = store_->peek(attempt.address);
-        from.value >= policy_.failures_per_address) {
-        return refuse(ThrottleBlock::Address, from.remaining);
+    for (std::size_t i = 0; i < kScopes; ++i) {
+        if (!attempt.applies[i]) {
+            continue;
+        }
+        if (const ThrottleCount so_far = store_->peek(attempt.counters[i]);
+            so_far.value >= limit(static_cast<Scope>(i))) {
+            return refuse(kBlockOf[i], so_far.remaining);
+        }
     }
 
     // Charged before the password is checked, and given back on success: attempts running
     // side by side see each other, so no more than the limit are ever checked.
-    const ThrottleCount pair = store_->add(attempt.pair, 1, policy_.window);
-    const ThrottleCount from = store_->add(attempt.address, 1, policy_.window);
-    if (pair.value > policy_.failures_per_pair || from.value > policy_.failures_per_address) {
-        store_->add(attempt.pair, -1, policy_.window);
-        store_->add(attempt.address, -1, policy_.window);
-        return pair.value > policy_.failures_per_pair
-                   ? refuse(ThrottleBlock::Pair, pair.remaining)
-                   : refuse(ThrottleBlock::Address, from.remaining);
+    for (std::size_t i = 0; i < kScopes; ++i) {
+        if (!attempt.applies[i]) {
+            continue;
+        }
+        const auto scope = static_cast<Scope>(i);
+        const ThrottleCount charged =
+            store_->add(attempt.counters[i], 1, policy_.window, limit(scope));
+        if (!charged.counted) {
+            give_back(attempt, i);
+            return refuse(ThrottleBlock::Full, kRetryWhenFull);
+        }
+        if (charged.value > limit(scope)) {
+            give_back(attempt, i + 1);
+            return refuse(kBlockOf[i], charged.remaining);
+        }
+        attempt.failures[i] = charged.value;
     }
-    attempt.pair_failures = pair.value;
-    attempt.address_failures = from.value;
 
+    // Before any hashing, the account's turn, shared by every address it has not signed in
+    // from: however many of them guess, they get no more checks than its allowance.
     attempt.trusted_address = store_->peek(attempt.trusted).value > 0;
     if (!attempt.trusted_address) {
-        attempt.delay = delay_for(store_->peek(attempt.account).value);
+        const Turn turn = store_->take_turn(attempt.turns, policy_.allowance);
+        if (!turn.taken) {
+            give_back(attempt, kScopes);
+            return refuse(ThrottleBlock::Allowance, turn.wait);
+        }
+        attempt.delay = turn.wait;
     }
     return attempt;
 }
 
 LoginThrottle::Started LoginThrottle::failed(const Attempt& attempt) {
-    // The owner's own typing mistakes from a trusted address do not slow the account down.
-    if (!attempt.trusted_address) {
-        store_->add(attempt.account, 1, policy_.window);
-    }
-    return Started{
-        .pair = attempt.pair_failures == policy_.failures_per_pair,
-        .address = attempt.address_failures == policy_.failures_per_address,
+    const auto started = [&](Scope scope) {
+        return attempt.applies[scope] && attempt.failures[scope] == limit(scope);
     };
+    return Started{
+        .pair = started(kPair), .address = started(kAddress), .network = started(kNetwork)};
 }
 
 void LoginThrottle::succeeded(const Attempt& attempt) {
-    store_->remove(attempt.pair);
-    store_->add(attempt.address, -1, policy_.window);
+    store_->remove(attempt.counters[kPair]);
+    for (const Scope scope : {kAddress, kNetwork}) {
+        if (attempt.applies[scope]) {
+            store_->add(attempt.counters[scope], -1, policy_.window, limit(scope));
+        }
+    }
     store_->put(attempt.trusted, 1, policy_.trusted_for);
 }
 

@@ -223,17 +223,23 @@ int run_serve(const ServeOptions& options, std::ostream& out) {
     int signal = 0;
     const timespec prune_every{.tv_sec = 60, .tv_nsec = 0};
     std::uint64_t evicted = 0;
+    std::uint64_t refused = 0;
     while ((signal = sigtimedwait(&stop_signals, nullptr, &prune_every)) < 0) {
         try {
             throttle_store->prune();
         } catch (const std::exception& error) {
             http::log_warning(std::string("sign-in throttle: cannot prune: ") + error.what());
         }
-        if (memory_throttle && memory_throttle->evicted() != evicted) {
+        if (memory_throttle &&
+            (memory_throttle->evicted() != evicted || memory_throttle->refused() != refused)) {
             evicted = memory_throttle->evicted();
+            refused = memory_throttle->refused();
+            const auto& bounds = memory_throttle->bounds();
             http::log_warning("sign-in throttle full: " + std::to_string(evicted) +
-                              " counters forgotten early so far to stay within " +
-                              std::to_string(memory_throttle->capacity()));
+                              " entries forgotten early and " + std::to_string(refused) +
+                              " sign-ins refused uncounted so far, to stay within " +
+                              std::to_string(bounds.counters) + " counters and " +
+                              std::to_string(bounds.marks) + " marks");
         }
     }
     const std::string stopping = std::string("stopping on ") +

@@ -27,6 +27,10 @@ void apply_limits(RequestParser& parser, const ServerLimits& limits) {
     parser.body_limit(limits.body_bytes);
 }
 
+beast::flat_buffer connection_buffer(const ServerLimits& limits) {
+    return beast::flat_buffer(limits.connection_buffer_bytes());
+}
+
 std::optional<Reply> reply_for_read_error(const beast::error_code& ec) {
     if (ec == bhttp::error::body_limit) {
         return error_reply(413, "body_too_large", "요청 본문이 너무 큽니다.");
@@ -37,6 +41,8 @@ std::optional<Reply> reply_for_read_error(const beast::error_code& ec) {
     if (ec == bhttp::error::end_of_stream || ec == bhttp::error::partial_message) {
         return std::nullopt;
     }
+    // buffer_overflow among them: a line longer than a whole request may be, such as an endless
+    // chunk extension or trailer.
     if (ec.category() == beast::error_code(bhttp::error::bad_method).category()) {
         return error_reply(400, "bad_request", "잘못된 HTTP 요청입니다.");
     }
@@ -72,8 +78,12 @@ Request request_from_message(const RequestMessage& message, std::string_view cli
 }
 
 Reply call_guarded(const Handler& handler, const Request& request) {
+    return call_guarded([&] { return handler(request); });
+}
+
+Reply call_guarded(const std::function<Reply()>& work) {
     try {
-        return handler(request);
+        return work();
     } catch (const std::exception& error) {
         log_warning(std::string("handler failed: ") + error.what());
     } catch (...) {

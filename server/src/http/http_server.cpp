@@ -176,7 +176,7 @@ struct HttpServer::Impl {
                reserved_of(this->specs)),
           refusals(this->specs.size()),
           blocking_threads(static_cast<std::size_t>(std::max(1, threads.blocking))),
-          blocking(blocking_threads) {
+          blocking(std::in_place, blocking_threads) {
         // One event loop per thread, each connection on one loop for its whole life: no
         // locking between threads on the hot path and no strands to keep handlers apart.
         for (int i = 0; i < std::max(1, threads.io); ++i) {
@@ -213,6 +213,8 @@ struct HttpServer::Impl {
                                std::string_view forwarded_for);
     net::awaitable<Reply> answer(const Router& router, const Request& request,
                                  std::size_t& path_index);
+    template <class Work>
+    net::awaitable<Reply> on_blocking_pool(Work work);
     net::awaitable<void> heartbeat(Loop& loop);
     template <class Stream>
     net::awaitable<void> send(Stream& stream, const Reply& reply, unsigned version, bool keep_alive,
@@ -228,8 +230,11 @@ struct HttpServer::Impl {
     std::vector<std::unique_ptr<Loop>> loops;
     std::size_t next_loop_index = 0;  // used by the accepting loop only
     const std::size_t blocking_threads;
-    net::thread_pool blocking;
+    // Goes before the loops when the server stops: work still queued there holds connections
+    // of the loops, which must be alive when that work is dropped.
+    std::optional<net::thread_pool> blocking;
     std::atomic<std::size_t> blocking_in_flight{0};
+    std::atomic<std::size_t> waiting_for_turn{0};  // blocking work left for later, waiting
     std::atomic<bool> draining{false};
     std::atomic<bool> told_of_untrusted_proxy{false};
     std::vector<tcp::acceptor> acceptors;
@@ -347,17 +352,55 @@ net::awaitable<Reply> HttpServer::Impl::answer(const Router& router, const Reque
     // one failure at a time, turn every later blocking request away as busy.
     struct InFlight {
         std::atomic<std::size_t>& count;
-        ~InFlight() { count.fetch_sub(1); }
+        bool held = true;
+        ~InFlight() {
+            if (held) {
+                count.fetch_sub(1);
+            }
+        }
     };
-    const InFlight in_flight{blocking_in_flight};
+    InFlight in_flight{blocking_in_flight};
     if (blocking_in_flight.fetch_add(1) >= limits.blocking_backlog) {
         co_return error_reply(503, "busy",
                               "요청이 많아 처리하지 못했습니다. 잠시 후 다시 시도해 주세요.");
     }
-    co_return co_await net::co_spawn(
-        blocking.get_executor(),
-        [&]() -> net::awaitable<Reply> { co_return call_guarded(handler, request); },
-        net::use_awaitable);
+    Reply reply = co_await on_blocking_pool([&] { return call_guarded(handler, request); });
+    // Work left for later (a sign-in waiting for its account's turn) waits holding no thread
+    // and no place in the backlog, which is there for work that needs a thread now; once its
+    // time has come it goes on, however full the backlog.
+    while (reply.then) {
+        const std::function<Reply()> then = std::move(reply.then);
+        in_flight.held = false;
+        blocking_in_flight.fetch_sub(1);
+        waiting_for_turn.fetch_add(1, std::memory_order_relaxed);
+        co_await wait_for(reply.delay);
+        waiting_for_turn.fetch_sub(1, std::memory_order_relaxed);
+        blocking_in_flight.fetch_add(1);
+        in_flight.held = true;
+        reply = co_await on_blocking_pool([&] { return call_guarded(then); });
+    }
+    co_return reply;
+}
+
+// The work runs on the blocking pool; the connection goes on on its own event loop as soon as
+// the work ends. (Awaiting a coroutine spawned on the pool would hand the ending back through
+// the pool's queue, behind every password check still waiting there: answers whose checks had
+// long ended would leave together once the queue drained.)
+template <class Work>
+net::awaitable<Reply> HttpServer::Impl::on_blocking_pool(Work work) {
+    co_return co_await net::async_initiate<const net::use_awaitable_t<>&, void(Reply)>(
+        [this](auto resume, Work work) {
+            const auto loop = net::prefer(net::get_associated_executor(resume),
+                                          net::execution::outstanding_work.tracked);
+            net::post(*blocking, [work = std::move(work), resume = std::move(resume),
+                                  loop]() mutable {
+                Reply reply = work();
+                net::post(loop, [resume = std::move(resume), reply = std::move(reply)]() mutable {
+                    std::move(resume)(std::move(reply));
+                });
+            });
+        },
+        net::use_awaitable, std::move(work));
 }
 
 template <class Stream>
@@ -405,7 +448,7 @@ net::awaitable<void> HttpServer::Impl::serve_requests(Stream& stream, std::size_
     const Router& router = spec.router;
     RequestMetrics* const counted = request_metrics.get();
     beast::tcp_stream& lowest = beast::get_lowest_layer(stream);
-    beast::flat_buffer buffer;
+    beast::flat_buffer buffer = connection_buffer(limits);
     try {
         for (bool first = true; !draining.load(std::memory_order_relaxed); first = false) {
             connection.waiting = true;
@@ -617,8 +660,9 @@ void HttpServer::stop() {
     for (std::thread& thread : impl.threads) {
         thread.join();
     }
-    impl.blocking.stop();
-    impl.blocking.join();
+    impl.blocking->stop();
+    impl.blocking->join();
+    impl.blocking.reset();
     impl.work.clear();
     impl.acceptors.clear();
     // Destroying a loop destroys the coroutines of its connections, and with them their
@@ -656,6 +700,11 @@ void HttpServer::write_metrics(metrics::Exposition& out) const {
     out.sample(
         "obrix_password_checks_queued", {},
         std::uint64_t{in_flight > impl.blocking_threads ? in_flight - impl.blocking_threads : 0});
+    out.family("obrix_password_checks_waiting", "gauge",
+               "Sign-ins waiting for a turn of their account's allowance before their password "
+               "check, holding no thread: accounts being tried from many addresses.");
+    out.sample("obrix_password_checks_waiting", {},
+               std::uint64_t{impl.waiting_for_turn.load(std::memory_order_relaxed)});
 }
 
 }  // namespace obrix::http

@@ -71,8 +71,9 @@ public:
     // within the last two periods: a loop that is stuck withholds the beat. Before start().
     void on_heartbeat(std::chrono::milliseconds period, std::function<void()> beat);
 
-    // The requests counted (when counting is on), the connections open on each listener and
-    // the sign-ins waiting for a password check, as Prometheus metrics.
+    // The requests counted (when counting is on), the connections open on each listener, the
+    // sign-ins waiting for a password check and those waiting for their turn, as Prometheus
+    // metrics.
     void write_metrics(metrics::Exposition& out) const;
 
 private:

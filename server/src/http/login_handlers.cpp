@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "accounts/address_group.hpp"
 #include "http/log.hpp"
 #include "http/login_request.hpp"
 
@@ -46,7 +47,8 @@ Reply answer_for(const accounts::LoginResult& result) {
 }
 
 void log_outcome(const accounts::LoginResult& result, const accounts::ThrottlePolicy& policy,
-                 const std::string& from) {
+                 std::string_view client) {
+    const std::string from = " from " + std::string(client);
     const std::string window = std::to_string(policy.window.count()) + " s";
     if (result.block_started.pair) {
         log_warning("sign-in blocked for " + who(result) + from + " for " + window + " after " +
@@ -55,6 +57,11 @@ void log_outcome(const accounts::LoginResult& result, const accounts::ThrottlePo
     if (result.block_started.address) {
         log_warning("sign-in blocked for every account" + from + " for " + window + " after " +
                     std::to_string(policy.failures_per_address) + " failures");
+    }
+    if (result.block_started.network) {
+        log_warning("sign-in blocked for every account from " + accounts::address_network(client) +
+                    " (the last failure" + from + ") for " + window + " after " +
+                    std::to_string(policy.failures_per_network) + " failures");
     }
     switch (result.status) {
         case accounts::LoginStatus::Success:
@@ -67,8 +74,18 @@ void log_outcome(const accounts::LoginResult& result, const accounts::ThrottlePo
             log_info("sign-in refused, " + who(result) + " is disabled or expired" + from);
             break;
         case accounts::LoginStatus::Throttled:
-            break;  // the block was logged once, when it began
+            break;  // the block was logged once, when it began; refusals are counted
     }
+}
+
+// Counts, logs and answers a sign-in that has ended.
+Reply finish(const accounts::LoginResult& result, const accounts::LoginService& service,
+             SignInMetrics* metrics, std::string_view client) {
+    if (metrics != nullptr) {
+        metrics->count(result);
+    }
+    log_outcome(result, service.throttle_policy(), client);
+    return answer_for(result);
 }
 
 }  // namespace
@@ -79,16 +96,26 @@ Reply handle_login(const Request& request, accounts::LoginService& service,
     if (Reply* refusal = std::get_if<Reply>(&read)) {
         return std::move(*refusal);
     }
-    const auto& [username, password] = std::get<LoginCredentials>(read);
+    auto& [username, password] = std::get<LoginCredentials>(read);
 
-    const accounts::LoginResult result = service.login(username, password, request.client_address);
-    if (metrics != nullptr) {
-        metrics->count(result);
+    auto admitted = service.admit(username, request.client_address);
+    if (const auto* refused = std::get_if<accounts::LoginResult>(&admitted)) {
+        return finish(*refused, service, metrics, request.client_address);
     }
-    log_outcome(result, service.throttle_policy(), " from " + std::string(request.client_address));
-    Reply reply = answer_for(result);
-    reply.delay = result.delay;
-    return reply;
+    const auto& attempt = std::get<accounts::LoginThrottle::Attempt>(admitted);
+    if (attempt.delay.count() <= 0) {
+        return finish(service.check(attempt, username, password), service, metrics,
+                      request.client_address);
+    }
+    // The account's turn is still to come: the server waits for it holding no thread, then
+    // checks the password.
+    Reply wait;
+    wait.delay = attempt.delay;
+    wait.then = [&service, metrics, attempt, username = std::move(username),
+                 password = std::move(password), client = std::string(request.client_address)] {
+        return finish(service.check(attempt, username, password), service, metrics, client);
+    };
+    return wait;
 }
 
 TelegramIdHandler::TelegramIdHandler(std::string_view telegram_id) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ struct Reply {
     std::vector<std::pair<std::string, std::string>> headers;  // beyond the standard ones
     // How long the server waits before sending it, without holding a thread.
     std::chrono::milliseconds delay{0};
+    // Work that goes on once `delay` has passed, on the blocking pool: its reply is the answer
+    // instead of this one. So a blocking handler can wait its turn without holding a thread.
+    std::function<Reply()> then{};
 };
 
 inline constexpr std::string_view kJsonContentType = "application/json; charset=utf-8";

@@ -11,6 +11,10 @@ namespace obrix::http {
 struct ServerLimits {
     std::size_t header_bytes = 8 * 1024;
     std::size_t body_bytes = 8 * 1024;
+    // Beyond a whole request, what one read may bring of the next. The parser keeps whatever
+    // it has not parsed yet, and a chunk extension or a trailer is parsed only once its line
+    // has ended: without this bound one endless line would grow a connection without limit.
+    std::size_t buffer_slack_bytes = 4 * 1024;
     // How long a kept-alive connection may sit between requests.
     std::chrono::seconds idle_timeout{30};
     // How long a request may take to arrive once it has begun (on a new connection: from the
@@ -24,6 +28,11 @@ struct ServerLimits {
     std::size_t max_connections_per_address = 256;
     // Requests waiting for the blocking pool beyond this get a 503 instead of a queue.
     std::size_t blocking_backlog = 64;
+
+    // The most a connection buffers of what it has received and not yet parsed.
+    std::size_t connection_buffer_bytes() const {
+        return header_bytes + body_bytes + buffer_slack_bytes;
+    }
 };
 
 }  // namespace obrix::http

@@ -1,5 +1,5 @@
-// Sign-ins counted by how they ended, the throttle's blocks they started and the answers the
-// throttle held back, for the metrics page. Relaxed atomic counters: no lock on the way.
+// Sign-ins counted by how they ended, the throttle's blocks they started and those that waited
+// for their account's turn, for the metrics page. Relaxed atomic counters: no lock on the way.
 #pragma once
 
 #include <array>
@@ -20,11 +20,13 @@ public:
 
 private:
     // accepted, refused (wrong name or password), inactive (disabled or expired), blocked
-    // (refused by a throttle block before any password check).
-    std::array<metrics::Counter, 4> outcomes_;
+    // (refused by a throttle block before any password check), throttled (refused for want of
+    // a turn of the account's allowance, or of room to count it, before any password check).
+    std::array<metrics::Counter, 5> outcomes_;
     metrics::Counter delayed_;
     metrics::Counter pair_blocks_;
     metrics::Counter address_blocks_;
+    metrics::Counter network_blocks_;
 };
 
 }  // namespace obrix::http

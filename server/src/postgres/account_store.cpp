@@ -45,6 +45,10 @@ PostgresAccountStore::PostgresAccountStore(std::shared_ptr<SharedConnection> con
 
 std::optional<Account> PostgresAccountStore::find_one(std::string_view sql,
                                                       std::string_view value) {
+    // No name or number holds a NUL, and PostgreSQL's text could not carry one.
+    if (value.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
     return connection_->use(
         [&](Connection& connection) -> std::optional<Account> {
             const Result rows = connection.run(sql, {param(value)});

@@ -1,5 +1,7 @@
 #include "postgres/connection.hpp"
 
+#include <stdexcept>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -192,6 +194,12 @@ Result Connection::run(std::string_view sql, const std::vector<Param>& params) {
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const Param& value : params) {
+        // libpq takes text up to its first NUL: "minji" and a NUL would be sent as "minji".
+        if (value && value->find('\0') != std::string::npos) {
+            throw std::invalid_argument(
+                "a text parameter holds a NUL byte, which PostgreSQL "
+                "would read as the end of the text");
+        }
         values.push_back(value ? value->c_str() : nullptr);
     }
     const std::string text(sql);

@@ -90,7 +90,8 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Runs one statement with $1, $2… bound to `params`; throws PgError when it fails.
+    // Runs one statement with $1, $2… bound to `params`; throws PgError when it fails, and
+    // std::invalid_argument for a parameter holding a NUL byte, which libpq cannot send.
     Result run(std::string_view sql, const std::vector<Param>& params = {});
     // Runs fixed SQL that may hold several statements (schema changes); never outside input.
     void run_script(std::string_view sql);

@@ -1,5 +1,8 @@
 #include "postgres/throttle_store.hpp"
 
+#include <algorithm>
+#include <optional>
+
 namespace obrix::postgres {
 namespace {
 
@@ -25,6 +28,17 @@ constexpr std::string_view kPut =
     "INSERT INTO throttle_counters (key, value, expires_at) VALUES ($1, $2, $3::bigint + "
     "$4::bigint) "
     "ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value, expires_at = EXCLUDED.expires_at";
+
+// A turn: the row's expiry is when its schedule would be idle again; a turn is taken from
+// there, `burst` of them ahead of it ($4 is the spacing times burst - 1), unless it is further
+// off than the longest wait ($5), which leaves the row as it was and returns nothing.
+constexpr std::string_view kTakeTurn = R"(
+INSERT INTO throttle_counters AS c (key, value, expires_at) VALUES ($1, 1, $2::bigint + $3::bigint)
+ON CONFLICT (key) DO UPDATE SET
+    value = CASE WHEN c.expires_at <= $2 THEN 1 ELSE c.value + 1 END,
+    expires_at = GREATEST(c.expires_at, $2) + $3
+WHERE GREATEST(c.expires_at, $2) - $4 - $2 <= $5
+RETURNING GREATEST(expires_at - $3 - $4 - $2, 0))";
 
 constexpr std::string_view kPeek =
     "SELECT value, expires_at - $2 FROM throttle_counters WHERE key = $1 AND expires_at > $2";
@@ -69,7 +83,7 @@ ThrottleCount PostgresThrottleStore::counted(std::string_view sql, std::vector<P
 }
 
 ThrottleCount PostgresThrottleStore::add(const accounts::ThrottleKey& key, std::int64_t delta,
-                                         std::chrono::milliseconds ttl) {
+                                         std::chrono::milliseconds ttl, std::int64_t /*limit*/) {
     if (delta > 0) {
         return counted(kAdd, {key_param(key), param(delta), param(now()),
                               param(static_cast<std::int64_t>(ttl.count()))});
@@ -85,6 +99,33 @@ void PostgresThrottleStore::put(const accounts::ThrottleKey& key, std::int64_t v
                                   param(static_cast<std::int64_t>(ttl.count()))});
         },
         true);
+}
+
+accounts::Turn PostgresThrottleStore::take_turn(const accounts::ThrottleKey& key,
+                                                const accounts::TurnSchedule& schedule) {
+    const std::int64_t ahead = schedule.spacing.count() * (schedule.burst - 1);
+    const std::int64_t at = now();
+    const auto taken = connection_->use(
+        [&](Connection& connection) -> std::optional<std::int64_t> {
+            const Result rows = connection.run(
+                kTakeTurn,
+                {key_param(key), param(at), param(std::int64_t{schedule.spacing.count()}),
+                 param(ahead), param(std::int64_t{schedule.longest_wait.count()})});
+            if (rows.rows() == 0) {
+                return std::nullopt;
+            }
+            return rows.integer(0, 0);
+        },
+        // Repeated after a lost connection: at worst two turns are taken, which errs on the
+        // side of the throttle.
+        true);
+    if (taken) {
+        return accounts::Turn{.taken = true, .wait = std::chrono::milliseconds(*taken)};
+    }
+    const auto idle_in = peek(key).remaining.count();
+    return accounts::Turn{.taken = false,
+                          .wait = std::chrono::milliseconds(std::max<std::int64_t>(
+                              1, idle_in - ahead - schedule.longest_wait.count()))};
 }
 
 ThrottleCount PostgresThrottleStore::peek(const accounts::ThrottleKey& key) {
