@@ -10,6 +10,7 @@
 #include "screens/dashboard_screen.h"
 #include "screens/login_screen.h"
 #include "services/api_service.h"
+#include "widgets/focus_ring.h"
 
 MyApp::Platform MyApp::Platform::system() {
     return {
@@ -34,6 +35,7 @@ MyApp::MyApp(Platform platform, QObject* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(stack_);
     window_.setAutoFillBackground(true);
+    focusRing_ = new FocusRing(theme_, &window_);
 
     context_ = AppContext{
         .navigator = navigator_,

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include "navigation/navigator.h"
@@ -20,6 +21,7 @@
 #include "widgets/card.h"
 #include "widgets/charts_section.h"
 #include "widgets/fit_or_hide.h"
+#include "widgets/focus_ring.h"
 #include "widgets/icons.h"
 #include "widgets/natural_scroll_area.h"
 #include "widgets/progress_ring.h"
@@ -122,11 +124,26 @@ DashboardScreen::DashboardScreen(const AppContext& context, QWidget* parent)
     connect(context_.themeProvider, &ThemeProvider::changed, this, &DashboardScreen::refresh);
     connect(strategyPanel_, &StrategyPanel::toggled, this,
             &DashboardScreen::_toggleStrategyExpansion);
+    connect(strategyPanel_, &StrategyPanel::rowsChanged, this, &DashboardScreen::orderFocusChain);
     connect(themeSwitch_, &ToggleSwitch::clicked, context_.themeProvider,
             &ThemeProvider::toggleTheme);
     connect(resetButton_, &QPushButton::clicked, this, [this] { _signOut(); });
+    orderFocusChain();
     applyTheme();
     _initApiService();
+}
+
+void DashboardScreen::orderFocusChain() {
+    // Tab goes through the controls from the top of the screen down: the switch and the chart
+    // tabs, the strategy rows, the two boards, and the sign-out last.
+    QList<QWidget*> chain{themeSwitch_, charts_->tabBar()};
+    for (StrategyRow* row : strategyPanel_->rows()) {
+        chain << row;
+    }
+    chain << bigRoad_ << roadsCard_ << resetButton_;
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
 }
 
 QWidget* DashboardScreen::buildLeftColumn() {
@@ -234,6 +251,7 @@ QWidget* DashboardScreen::buildLeftColumn() {
     resetButton_->setObjectName(QStringLiteral("resetButton"));
     resetButton_->setCursor(Qt::PointingHandCursor);
     resetButton_->setMinimumHeight(36);
+    FocusRing::setShape(resetButton_, 3, 11);
 
     layout->addWidget(header_);
     layout->addWidget(statistics_);
@@ -282,6 +300,8 @@ QWidget* DashboardScreen::buildRightColumn() {
     // The rows take their whole height while the column has room and scroll inside when not.
     auto* rowsScroll = new NaturalScrollArea(content);
     rowsScroll->setFrameShape(QFrame::NoFrame);
+    // The rows are the keyboard's stops; the list around them is not one.
+    rowsScroll->setFocusPolicy(Qt::NoFocus);
     rowsScroll->setObjectName(QStringLiteral("strategyRows"));
     rowsScroll->setStyleSheet(
         QStringLiteral("QScrollArea#strategyRows, QScrollArea#strategyRows > QWidget > QWidget { "

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "navigation/navigator.h"
@@ -12,6 +13,7 @@
 #include "services/failures.h"
 #include "theme/animated_theme.h"
 #include "widgets/card.h"
+#include "widgets/focus_ring.h"
 #include "widgets/icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -53,6 +55,7 @@ void LoginScreen::buildForm() {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setStyleSheet(QStringLiteral(
         "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* canvas = new QWidget(scroll);
@@ -89,6 +92,15 @@ void LoginScreen::buildForm() {
     lockIcon_ = passwordField_->addAction(QIcon(), QLineEdit::LeadingPosition);
     visibilityToggle_ = passwordField_->addAction(QIcon(), QLineEdit::TrailingPosition);
     visibilityToggle_->setToolTip(QStringLiteral("비밀번호 표시"));
+    // The field draws the action as a small button of its own, which the keyboard reaches too,
+    // after the field.
+    for (QObject* shown : visibilityToggle_->associatedObjects()) {
+        if (auto* button = qobject_cast<QToolButton*>(shown)) {
+            visibilityButton_ = button;
+        }
+    }
+    visibilityButton_->setFocusPolicy(Qt::TabFocus);
+    FocusRing::setShape(visibilityButton_, 1, 4);
     passwordError_ = makeLabel(QString(), card_);
 
     for (QLabel* error : {idError_, passwordError_}) {
@@ -100,6 +112,7 @@ void LoginScreen::buildForm() {
     loginButton_->setObjectName(QStringLiteral("loginButton"));
     loginButton_->setMinimumHeight(44);
     loginButton_->setCursor(Qt::PointingHandCursor);
+    FocusRing::setShape(loginButton_, 3, 11);
     loginRing_ = new ProgressRing(20, 2, loginButton_);
     loginRing_->setColor(Qt::white);
     loginRing_->hide();
@@ -109,6 +122,7 @@ void LoginScreen::buildForm() {
     supportButton_->setMinimumHeight(40);
     supportButton_->setCursor(Qt::PointingHandCursor);
     supportButton_->setEnabled(false);
+    FocusRing::setShape(supportButton_, 3, 11);
 
     form->addWidget(logo_);
     form->addWidget(heading_);
@@ -132,7 +146,8 @@ void LoginScreen::buildForm() {
     pages_->addWidget(scroll);
 
     setTabOrder(idField_, passwordField_);
-    setTabOrder(passwordField_, loginButton_);
+    setTabOrder(passwordField_, visibilityButton_);
+    setTabOrder(visibilityButton_, loginButton_);
     setTabOrder(loginButton_, supportButton_);
 
     connect(idField_, &QLineEdit::returnPressed, this, [this] { _login(); });

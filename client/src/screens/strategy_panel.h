@@ -1,5 +1,6 @@
 // One row per strategy under "전략별 상세 분석": its predicted side, its hit rate in the current
 // session, and, when opened, its record as a strip of right and wrong marks in turn order.
+// A focused row opens and closes with Space or Enter, and Up and Down move between the rows.
 #pragma once
 
 #include <QFrame>
@@ -51,11 +52,18 @@ public:
     // Shown in an open row without records.
     QLabel* emptyRecordLabel() const { return emptyRecord_; }
 
+    // Asks for the row to be opened or closed, as a click on it does.
+    void toggle() { emit toggled(strategy_); }
+
 signals:
     void toggled(const QString& strategy);
+    // Up (-1) or Down (+1) pressed on the focused row.
+    void stepRequested(int step);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -92,7 +100,7 @@ private:
 };
 
 // The column of rows, one per prediction in the holder's order. Rows are kept by strategy
-// name, so an open row stays open across refreshes.
+// name, so an open row stays open and a focused row keeps the focus across refreshes.
 class StrategyPanel : public QWidget {
     Q_OBJECT
 
@@ -106,8 +114,12 @@ public:
 
 signals:
     void toggled(const QString& strategy);
+    // Rows were added, removed or put in another order: the focus chain needs them anew.
+    void rowsChanged();
 
 private:
+    void stepFocus(StrategyRow* from, int step);
+
     QVBoxLayout* column_;
     QList<StrategyRow*> rows_;
 };

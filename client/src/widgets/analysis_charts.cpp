@@ -126,6 +126,10 @@ void AnalysisCharts::setCurrentTab(int tab) {
     tabs_->setCurrentIndex(tab);
 }
 
+QTabBar* AnalysisCharts::tabBar() const {
+    return tabs_;
+}
+
 QWidget* AnalysisCharts::visibleFrame() const {
     return isShowingCharts() ? chartsFrame_ : noticeFrame_;
 }

@@ -13,6 +13,7 @@ class AnimatedTheme;
 class ChartTabBar;
 class QLabel;
 class QStackedWidget;
+class QTabBar;
 class QVBoxLayout;
 
 class AnalysisCharts : public QWidget {
@@ -35,6 +36,7 @@ public:
     QWidget* pageContent(int tab) const;
     int currentTab() const;
     void setCurrentTab(int tab);
+    QTabBar* tabBar() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,6 @@
 #include "widgets/big_road.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,6 +15,8 @@
 #include "theme/theme.h"
 #include "widgets/big_road_band.h"
 #include "widgets/big_road_grid.h"
+#include "widgets/board_keys.h"
+#include "widgets/focus_ring.h"
 #include "widgets/scroll_glide.h"
 #include "widgets/text_color.h"
 
@@ -56,6 +59,11 @@ BigRoad::BigRoad(const AnimatedTheme& theme, QWidget* parent)
     emptyLabel_->setAlignment(Qt::AlignCenter);
     emptyLabel_->setFixedHeight(kEmptyHeight);
 
+    // The board takes the focus itself, so that it is one stop for the keyboard and one
+    // element for a screen reader; the scroll view inside it is not a stop of its own.
+    setFocusPolicy(Qt::StrongFocus);
+    FocusRing::setShape(this, 2, kCornerRadius + 2, card_);
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
     scrollArea_->setFrameShape(QFrame::NoFrame);
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -149,6 +157,23 @@ void BigRoad::paintEvent(QPaintEvent*) {
         scrollPending_ = false;
         QTimer::singleShot(0, this, &BigRoad::_scrollToLatest);
     }
+}
+
+QScrollBar* BigRoad::scrollBar() const {
+    return scrollArea_->horizontalScrollBar();
+}
+
+void BigRoad::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier && !results_.isEmpty()) {
+        QScrollBar* bar = scrollArea_->horizontalScrollBar();
+        const int column = qRound(BigRoadBand::pitch(cellSize_));
+        // A key takes over from a glide still under way.
+        scrollGlide_.stop();
+        if (scrollBoardByKey(bar, event->key(), column)) {
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void BigRoad::_scrollToLatest() {
