@@ -17,6 +17,7 @@
 #include "services/api_service.h"
 #include "theme/animated_theme.h"
 #include "theme/theme_provider.h"
+#include "widgets/accessible_widget.h"
 #include "widgets/big_road.h"
 #include "widgets/card.h"
 #include "widgets/charts_section.h"
@@ -192,6 +193,9 @@ QWidget* DashboardScreen::buildLeftColumn() {
     themeLabel_ = label(QString(), themeCard_, "themeLabel");
     themeSwitch_ = new ToggleSwitch(themeCard_);
     themeSwitch_->setObjectName(QStringLiteral("themeSwitch"));
+    // The label is the switch's name for a screen reader, which also hears what it does.
+    themeLabel_->setBuddy(themeSwitch_);
+    themeSwitch_->setAccessibleDescription(QStringLiteral("켜면 야간 모드, 끄면 주간 모드"));
     themeRow->addWidget(themeLabel_);
     themeRow->addStretch(1);
     themeRow->addWidget(themeSwitch_);
@@ -447,7 +451,11 @@ void DashboardScreen::refreshSession(const SvgDataProvider& data, const Theme& t
     resultCountValue_->setText(QString::number(data.currentResultCount()));
 
     const bool dark = context_.themeProvider->isDarkMode();
-    themeLabel_->setText(dark ? QStringLiteral("야간 모드") : QStringLiteral("주간 모드"));
+    const QString mode = dark ? QStringLiteral("야간 모드") : QStringLiteral("주간 모드");
+    if (themeLabel_->text() != mode) {
+        themeLabel_->setText(mode);
+        announceChange(themeSwitch_, QAccessible::NameChanged);
+    }
     themeLabel_->setFont(theme.bodyMedium.withSize(13).withWeight(QFont::DemiBold).font());
     setTextColor(themeLabel_, theme.text);
     themeSwitch_->setChecked(dark);

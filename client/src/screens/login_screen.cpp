@@ -12,6 +12,7 @@
 #include "services/api_service.h"
 #include "services/failures.h"
 #include "theme/animated_theme.h"
+#include "widgets/accessible_widget.h"
 #include "widgets/card.h"
 #include "widgets/focus_ring.h"
 #include "widgets/icons.h"
@@ -92,14 +93,15 @@ void LoginScreen::buildForm() {
     lockIcon_ = passwordField_->addAction(QIcon(), QLineEdit::LeadingPosition);
     visibilityToggle_ = passwordField_->addAction(QIcon(), QLineEdit::TrailingPosition);
     visibilityToggle_->setToolTip(QStringLiteral("비밀번호 표시"));
-    // The field draws the action as a small button of its own, which the keyboard reaches too,
-    // after the field.
+    // The field draws the action as a small button of its own, which the keyboard reaches too
+    // (after the field) and a screen reader names by what it does.
     for (QObject* shown : visibilityToggle_->associatedObjects()) {
         if (auto* button = qobject_cast<QToolButton*>(shown)) {
             visibilityButton_ = button;
         }
     }
     visibilityButton_->setFocusPolicy(Qt::TabFocus);
+    visibilityButton_->setAccessibleName(visibilityToggle_->toolTip());
     FocusRing::setShape(visibilityButton_, 1, 4);
     passwordError_ = makeLabel(QString(), card_);
 
@@ -356,6 +358,8 @@ void LoginScreen::_togglePasswordVisibility() {
     passwordField_->setEchoMode(obscurePassword_ ? QLineEdit::Password : QLineEdit::Normal);
     visibilityToggle_->setToolTip(obscurePassword_ ? QStringLiteral("비밀번호 표시")
                                                    : QStringLiteral("비밀번호 숨기기"));
+    visibilityButton_->setAccessibleName(visibilityToggle_->toolTip());
+    announceChange(visibilityButton_, QAccessible::NameChanged);
     applyTheme();
 }
 

@@ -20,6 +20,7 @@
 #include "screens/surfaces.h"
 #include "theme/scroll_bar_style.h"
 #include "theme/theme.h"
+#include "widgets/accessible_widget.h"
 #include "widgets/board_keys.h"
 #include "widgets/focus_ring.h"
 #include "widgets/icons.h"
@@ -168,6 +169,8 @@ StrategyRow::StrategyRow(const QString& strategy, QWidget* parent)
 
 void StrategyRow::present(const Prediction& prediction, const QList<PredictionHistory>& records,
                           bool open, const Theme& theme) {
+    const QString nameBefore = presented_ ? side_->text() + rate_->text() : QString();
+    const bool openBefore = open_;
     const PredictedSide side = predictedSideOf(prediction);
     sideColor_ = side.color;
 
@@ -196,7 +199,10 @@ void StrategyRow::present(const Prediction& prediction, const QList<PredictionHi
 
     if (open) {
         buildExpansion(records, theme);
+    } else {
+        recordsByTurn_.clear();
     }
+    const bool firstPresent = !presented_;
     if (!presented_ || open != open_) {
         open_ = open;
         if (presented_) {
@@ -209,7 +215,29 @@ void StrategyRow::present(const Prediction& prediction, const QList<PredictionHi
     if (open) {
         QTimer::singleShot(0, this, &StrategyRow::scrollStripToEnd);
     }
+    if (!firstPresent) {
+        announce(nameBefore, openBefore);
+    }
     update();
+}
+
+void StrategyRow::announce(const QString& nameBefore, bool openBefore) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    if (side_->text() + rate_->text() != nameBefore) {
+        announceChange(this, QAccessible::NameChanged);
+    }
+    if (open_ != openBefore) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (open_) {
+        announceChange(this, QAccessible::DescriptionChanged);
+    }
 }
 
 void StrategyRow::buildExpansion(const QList<PredictionHistory>& records, const Theme& theme) {
@@ -230,7 +258,8 @@ void StrategyRow::buildExpansion(const QList<PredictionHistory>& records, const 
     if (strip_->horizontalScrollBar()->styleSheet() != barStyle) {
         strip_->horizontalScrollBar()->setStyleSheet(barStyle);
     }
-    markers_->setRecords(sortedByTurn(records));
+    recordsByTurn_ = sortedByTurn(records);
+    markers_->setRecords(recordsByTurn_);
     // Room for whole marks above the scroll bar, whether or not the bar is shown.
     strip_->setFixedHeight(markers_->sizeHint().height() +
                            strip_->horizontalScrollBar()->sizeHint().height());

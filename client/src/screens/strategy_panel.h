@@ -51,6 +51,8 @@ public:
     QScrollArea* strip() const { return strip_; }
     // Shown in an open row without records.
     QLabel* emptyRecordLabel() const { return emptyRecord_; }
+    // The open row's records in the strip's order; empty while closed.
+    const QList<PredictionHistory>& recordsByTurn() const { return recordsByTurn_; }
 
     // Asks for the row to be opened or closed, as a click on it does.
     void toggle() { emit toggled(strategy_); }
@@ -71,8 +73,10 @@ private:
     void buildExpansion(const QList<PredictionHistory>& records, const Theme& theme);
     void animateHeight(bool open);
     void scrollStripToEnd();
+    void announce(const QString& nameBefore, bool openBefore);
 
     QString strategy_;
+    QList<PredictionHistory> recordsByTurn_;
     bool open_ = false;
     bool presented_ = false;
     double barFill_ = 0;

@@ -13,6 +13,7 @@
 #include "theme/animated_theme.h"
 #include "theme/scroll_bar_style.h"
 #include "theme/theme.h"
+#include "widgets/accessible_widget.h"
 #include "widgets/big_road_band.h"
 #include "widgets/big_road_grid.h"
 #include "widgets/board_keys.h"
@@ -99,6 +100,7 @@ void BigRoad::setResults(const QList<BaccaratResult>& results) {
     results_ = results;
     refresh();
     requestScrollAfterFrame();
+    announceChange(this, QAccessible::DescriptionChanged);
 }
 
 void BigRoad::setCellSize(qreal cellSize) {

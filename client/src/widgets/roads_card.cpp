@@ -10,6 +10,7 @@
 #include "roads/scoreboard.h"
 #include "theme/animated_theme.h"
 #include "theme/theme.h"
+#include "widgets/accessible_widget.h"
 #include "widgets/big_road_grid.h"
 #include "widgets/focus_ring.h"
 #include "widgets/road_strip.h"
@@ -162,6 +163,7 @@ void RoadsCard::setResults(const QList<BaccaratResult>& results) {
     }
     ifBanker_->setMarks(board.ifBanker);
     ifPlayer_->setMarks(board.ifPlayer);
+    announceChange(this, QAccessible::DescriptionChanged);
 }
 
 void RoadsCard::keyPressEvent(QKeyEvent* event) {

@@ -51,6 +51,7 @@ public:
     // The holder's results, oldest first. Equal outcomes in the same order change nothing.
     void setResults(const QList<BaccaratResult>& results);
 
+    const QList<BaccaratResult>& results() const { return results_; }
     RoadStrip* beadPlate() const { return beads_; }
     // 1군, 2군, 3군.
     RoadStrip* derivedRoad(int cycle) const { return derived_[cycle - 1]; }
