@@ -36,7 +36,6 @@ const QStringList kSixStrategies{QStringLiteral("연승법"),     QStringLiteral
 struct Stop {
     QString name;
     QAccessible::Role role;
-    friend bool operator==(const Stop&, const Stop&) = default;
 };
 
 QString describe(const Stop& stop) {
@@ -334,6 +333,42 @@ private slots:
         QCOMPARE(bar->value(), 0);
         press(Qt::Key_End);
         QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    void anOpenRowsRecordScrollsWithTheKeys() {
+        DashboardDriver d;
+        // Eighty records: a strip far wider than the row.
+        QStringList history;
+        for (int turn = 10; turn < 90; ++turn) {
+            history << QStringLiteral(R"({"strategy":"연승법","probabilities":{"Player":0.4,)"
+                                      R"("Banker":0.6},"actualOutcome":"Banker","isCorrect":%1,)"
+                                      R"("turn":%2})")
+                           .arg(turn % 3 == 0 ? "true" : "false")
+                           .arg(turn);
+        }
+        const QByteArray answer =
+            QStringLiteral(R"({"nextPredictions":[{"strategy":"연승법","probabilities":)"
+                           R"({"Player":0.4,"Banker":0.6}}],"history":[%1]})")
+                .arg(history.join(QLatin1Char(',')))
+                .toUtf8();
+        d.poll(marksJson(QStringLiteral("s"), QString(90, QLatin1Char('B'))), answer);
+        activate(*d.screen->window());
+        StrategyRow* row = d.screen->strategyPanel()->rows().value(0);
+        QVERIFY(row);
+        QTRY_VERIFY(row->isVisible());
+        row->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        QScrollBar* bar = row->strip()->horizontalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());  // the newest marks in view
+
+        press(Qt::Key_Home);
+        QCOMPARE(bar->value(), 0);
+        press(Qt::Key_Right);
+        QVERIFY(bar->value() > 0);
+        press(Qt::Key_End);
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(row->isOpen());
     }
 
     void theRingShowsForTheKeyboardOnly_data() {

@@ -12,7 +12,6 @@
 #include "services/api_service.h"
 #include "services/failures.h"
 #include "theme/animated_theme.h"
-#include "widgets/accessible_widget.h"
 #include "widgets/card.h"
 #include "widgets/focus_ring.h"
 #include "widgets/icons.h"
@@ -358,8 +357,8 @@ void LoginScreen::_togglePasswordVisibility() {
     passwordField_->setEchoMode(obscurePassword_ ? QLineEdit::Password : QLineEdit::Normal);
     visibilityToggle_->setToolTip(obscurePassword_ ? QStringLiteral("비밀번호 표시")
                                                    : QStringLiteral("비밀번호 숨기기"));
+    // A new accessible name is announced by Qt itself.
     visibilityButton_->setAccessibleName(visibilityToggle_->toolTip());
-    announceChange(visibilityButton_, QAccessible::NameChanged);
     applyTheme();
 }
 

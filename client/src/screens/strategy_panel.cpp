@@ -169,7 +169,9 @@ StrategyRow::StrategyRow(const QString& strategy, QWidget* parent)
 
 void StrategyRow::present(const Prediction& prediction, const QList<PredictionHistory>& records,
                           bool open, const Theme& theme) {
-    const QString nameBefore = presented_ ? side_->text() + rate_->text() : QString();
+    // What assistive technology last read, kept only while one listens.
+    const bool listened = presented_ && QAccessible::isActive();
+    const QString nameBefore = listened ? side_->text() + rate_->text() : QString();
     const bool openBefore = open_;
     const PredictedSide side = predictedSideOf(prediction);
     sideColor_ = side.color;
@@ -202,7 +204,6 @@ void StrategyRow::present(const Prediction& prediction, const QList<PredictionHi
     } else {
         recordsByTurn_.clear();
     }
-    const bool firstPresent = !presented_;
     if (!presented_ || open != open_) {
         open_ = open;
         if (presented_) {
@@ -215,16 +216,13 @@ void StrategyRow::present(const Prediction& prediction, const QList<PredictionHi
     if (open) {
         QTimer::singleShot(0, this, &StrategyRow::scrollStripToEnd);
     }
-    if (!firstPresent) {
+    if (listened) {
         announce(nameBefore, openBefore);
     }
     update();
 }
 
 void StrategyRow::announce(const QString& nameBefore, bool openBefore) {
-    if (!QAccessible::isActive()) {
-        return;
-    }
     if (side_->text() + rate_->text() != nameBefore) {
         announceChange(this, QAccessible::NameChanged);
     }

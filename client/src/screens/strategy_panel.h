@@ -73,6 +73,7 @@ private:
     void buildExpansion(const QList<PredictionHistory>& records, const Theme& theme);
     void animateHeight(bool open);
     void scrollStripToEnd();
+    // Tells assistive technology what changed since it last read the row.
     void announce(const QString& nameBefore, bool openBefore);
 
     QString strategy_;
