@@ -189,6 +189,37 @@ private slots:
         QCOMPARE(login->passwordField()->echoMode(), QLineEdit::Password);
     }
 
+    void theButtonsAnswerEnterAndSpace_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void theButtonsAnswerEnterAndSpace() {
+        QFETCH(int, key);
+        AppFixture fixture;
+        fixture.server.respond("/api/login", ScriptedResponse::json(200, R"({"token":"t"})"));
+        MyApp& app = fixture.start();
+        auto* login = qobject_cast<LoginScreen*>(app.navigator().top());
+        activate(app.window());
+        // Typed, then Tab past the show/hide button to "로그인".
+        QTest::keyClicks(login->idField(), QStringLiteral("user"));
+        login->passwordField()->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(login->passwordField(), QStringLiteral("secret1"));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), login->loginButton());
+        press(static_cast<Qt::Key>(key));
+        QTRY_VERIFY(qobject_cast<DashboardScreen*>(app.navigator().top()));
+
+        // The sign-out too.
+        auto* dashboard = qobject_cast<DashboardScreen*>(app.navigator().top());
+        QTRY_VERIFY(dashboard->isApiServiceReady());
+        dashboard->resetButton()->setFocus(Qt::TabFocusReason);
+        press(static_cast<Qt::Key>(key));
+        QTRY_VERIFY(qobject_cast<LoginScreen*>(app.navigator().top()));
+    }
+
     void theDashboardInTabOrder() {
         DashboardDriver d;
         fillDashboard(d);

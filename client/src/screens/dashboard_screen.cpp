@@ -21,6 +21,7 @@
 #include "widgets/big_road.h"
 #include "widgets/card.h"
 #include "widgets/charts_section.h"
+#include "widgets/enter_presses.h"
 #include "widgets/fit_or_hide.h"
 #include "widgets/focus_ring.h"
 #include "widgets/icons.h"
@@ -256,6 +257,7 @@ QWidget* DashboardScreen::buildLeftColumn() {
     resetButton_->setCursor(Qt::PointingHandCursor);
     resetButton_->setMinimumHeight(36);
     FocusRing::setShape(resetButton_, 3, 11);
+    pressOnEnter(resetButton_);
 
     layout->addWidget(header_);
     layout->addWidget(statistics_);
@@ -377,8 +379,9 @@ void DashboardScreen::applyTheme() {
     resetButton_->setIcon(makeIcon(IconShape::Exit, theme.error, 18));
     resetButton_->setFont(theme.labelLarge.font());
     resetButton_->setStyleSheet(
+        // No focus frame of the style's: the window's focus ring marks keyboard focus.
         QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
-                       " border-radius: 8px; padding: 4px 12px; }"
+                       " border-radius: 8px; padding: 4px 12px; outline: none; }"
                        "QPushButton:hover { background: %3; }")
             .arg(theme.error.name(), withOpacity(theme.error, 0.5).name(QColor::HexArgb),
                  withOpacity(theme.error, 0.08).name(QColor::HexArgb)));

@@ -13,6 +13,7 @@
 #include "services/failures.h"
 #include "theme/animated_theme.h"
 #include "widgets/card.h"
+#include "widgets/enter_presses.h"
 #include "widgets/focus_ring.h"
 #include "widgets/icons.h"
 #include "widgets/progress_ring.h"
@@ -146,6 +147,11 @@ void LoginScreen::buildForm() {
     scroll->setWidget(canvas);
     pages_->addWidget(scroll);
 
+    for (QAbstractButton* button :
+         std::initializer_list<QAbstractButton*>{visibilityButton_, loginButton_, supportButton_}) {
+        pressOnEnter(button);
+    }
+
     setTabOrder(idField_, passwordField_);
     setTabOrder(passwordField_, visibilityButton_);
     setTabOrder(visibilityButton_, loginButton_);
@@ -196,11 +202,13 @@ void LoginScreen::applyTheme() {
         makeIcon(obscurePassword_ ? IconShape::Hidden : IconShape::Visible, theme.icon));
 
     loginButton_->setFont(theme.labelLarge.withWeight(QFont::Bold).font());
+    // No focus frames of the style's on the buttons: the window's focus ring marks keyboard
+    // focus.
     loginButton_->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { background: %1; color: %2; border: none; border-radius: 8px; }"
-            "QPushButton:disabled { background: %3; }"
-            "QPushButton:focus { border: 2px solid %4; }")
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+                       " outline: none; }"
+                       "QPushButton:disabled { background: %3; }"
+                       "QPushButton:focus { border: 2px solid %4; }")
             .arg(theme.primary.name(), theme.onPrimary.name(),
                  withOpacity(theme.primary, 0.6).name(QColor::HexArgb),
                  theme.primary.darker(140).name()));
@@ -208,7 +216,7 @@ void LoginScreen::applyTheme() {
     supportButton_->setFont(theme.labelLarge.font());
     supportButton_->setStyleSheet(
         QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
-                       " border-radius: 8px; }"
+                       " border-radius: 8px; outline: none; }"
                        "QPushButton:disabled { color: %2; border-color: %2; }"
                        "QPushButton:focus { border-width: 2px; }")
             .arg(theme.primary.name(), theme.disabled.name(QColor::HexArgb)));
