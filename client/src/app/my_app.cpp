@@ -1,5 +1,6 @@
 #include "app/my_app.h"
 
+#include <QAccessible>
 #include <QVBoxLayout>
 
 #include "config/environment.h"
@@ -9,7 +10,25 @@
 #include "providers/svg_data_provider.h"
 #include "screens/dashboard_screen.h"
 #include "screens/login_screen.h"
+#include "screens/screen_accessibility.h"
 #include "services/api_service.h"
+#include "widgets/board_accessibility.h"
+#include "widgets/focus_ring.h"
+
+namespace {
+
+// The painted boards, the charts and the strategy rows read as their own kinds of element.
+// Qt keeps factories for the life of the process, so they are installed once.
+void installAccessibleInterfaces() {
+    static const bool installed = [] {
+        QAccessible::installFactory(boardAccessibleFactory);
+        QAccessible::installFactory(screenAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+}  // namespace
 
 MyApp::Platform MyApp::Platform::system() {
     return {
@@ -34,6 +53,8 @@ MyApp::MyApp(Platform platform, QObject* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(stack_);
     window_.setAutoFillBackground(true);
+    installAccessibleInterfaces();
+    focusRing_ = new FocusRing(theme_, &window_);
 
     context_ = AppContext{
         .navigator = navigator_,

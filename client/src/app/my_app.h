@@ -17,6 +17,7 @@
 #include "theme/theme_provider.h"
 
 class Connectivity;
+class FocusRing;
 class CredentialStore;
 class LinkHandler;
 class SvgDataProvider;
@@ -45,6 +46,7 @@ public:
     QWidget& window() { return window_; }
     Navigator& navigator() { return *navigator_; }
     ThemeProvider& themeProvider() { return themeProvider_; }
+    FocusRing& focusRing() { return *focusRing_; }
     AnimatedTheme& theme() { return theme_; }
     const AppContext& context() const { return context_; }
     // The game-data holder if a screen has asked for it yet.
@@ -63,6 +65,7 @@ private:
     QWidget window_;
     QStackedWidget* stack_;
     Navigator* navigator_;
+    FocusRing* focusRing_ = nullptr;
     AppContext context_;
     std::unique_ptr<SvgDataProvider> gameData_;
 };

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include "navigation/navigator.h"
@@ -16,10 +17,13 @@
 #include "services/api_service.h"
 #include "theme/animated_theme.h"
 #include "theme/theme_provider.h"
+#include "widgets/accessible_widget.h"
 #include "widgets/big_road.h"
 #include "widgets/card.h"
 #include "widgets/charts_section.h"
+#include "widgets/enter_presses.h"
 #include "widgets/fit_or_hide.h"
+#include "widgets/focus_ring.h"
 #include "widgets/icons.h"
 #include "widgets/natural_scroll_area.h"
 #include "widgets/progress_ring.h"
@@ -123,11 +127,26 @@ DashboardScreen::DashboardScreen(const AppContext& context, QWidget* parent)
     connect(context_.themeProvider, &ThemeProvider::changed, this, &DashboardScreen::refresh);
     connect(strategyPanel_, &StrategyPanel::toggled, this,
             &DashboardScreen::_toggleStrategyExpansion);
+    connect(strategyPanel_, &StrategyPanel::rowsChanged, this, &DashboardScreen::orderFocusChain);
     connect(themeSwitch_, &ToggleSwitch::clicked, context_.themeProvider,
             &ThemeProvider::toggleTheme);
     connect(resetButton_, &QPushButton::clicked, this, [this] { _signOut(); });
+    orderFocusChain();
     applyTheme();
     _initApiService();
+}
+
+void DashboardScreen::orderFocusChain() {
+    // Tab goes through the controls from the top of the screen down: the switch and the chart
+    // tabs, the strategy rows, the two boards, and the sign-out last.
+    QList<QWidget*> chain{themeSwitch_, charts_->tabBar()};
+    for (StrategyRow* row : strategyPanel_->rows()) {
+        chain << row;
+    }
+    chain << bigRoad_ << roadsCard_ << resetButton_;
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
 }
 
 QWidget* DashboardScreen::buildLeftColumn() {
@@ -176,6 +195,9 @@ QWidget* DashboardScreen::buildLeftColumn() {
     themeLabel_ = label(QString(), themeCard_, "themeLabel");
     themeSwitch_ = new ToggleSwitch(themeCard_);
     themeSwitch_->setObjectName(QStringLiteral("themeSwitch"));
+    // The label is the switch's name for a screen reader, which also hears what it does.
+    themeLabel_->setBuddy(themeSwitch_);
+    themeSwitch_->setAccessibleDescription(QStringLiteral("켜면 야간 모드, 끄면 주간 모드"));
     themeRow->addWidget(themeLabel_);
     themeRow->addStretch(1);
     themeRow->addWidget(themeSwitch_);
@@ -235,6 +257,8 @@ QWidget* DashboardScreen::buildLeftColumn() {
     resetButton_->setObjectName(QStringLiteral("resetButton"));
     resetButton_->setCursor(Qt::PointingHandCursor);
     resetButton_->setMinimumHeight(36);
+    FocusRing::setShape(resetButton_, 3, 11);
+    pressOnEnter(resetButton_);
 
     layout->addWidget(header_);
     layout->addWidget(statistics_);
@@ -283,6 +307,8 @@ QWidget* DashboardScreen::buildRightColumn() {
     // The rows take their whole height while the column has room and scroll inside when not.
     auto* rowsScroll = new NaturalScrollArea(content);
     rowsScroll->setFrameShape(QFrame::NoFrame);
+    // The rows are the keyboard's stops; the list around them is not one.
+    rowsScroll->setFocusPolicy(Qt::NoFocus);
     rowsScroll->setObjectName(QStringLiteral("strategyRows"));
     rowsScroll->setStyleSheet(
         QStringLiteral("QScrollArea#strategyRows, QScrollArea#strategyRows > QWidget > QWidget { "
@@ -354,8 +380,9 @@ void DashboardScreen::applyTheme() {
     resetButton_->setIcon(makeIcon(IconShape::Exit, theme.error, 18));
     resetButton_->setFont(theme.labelLarge.font());
     resetButton_->setStyleSheet(
+        // No focus frame of the style's: the window's focus ring marks keyboard focus.
         QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
-                       " border-radius: 8px; padding: 4px 12px; }"
+                       " border-radius: 8px; padding: 4px 12px; outline: none; }"
                        "QPushButton:hover { background: %3; }")
             .arg(theme.error.name(), withOpacity(theme.error, 0.5).name(QColor::HexArgb),
                  withOpacity(theme.error, 0.08).name(QColor::HexArgb)));
@@ -428,7 +455,11 @@ void DashboardScreen::refreshSession(const SvgDataProvider& data, const Theme& t
     resultCountValue_->setText(QString::number(data.currentResultCount()));
 
     const bool dark = context_.themeProvider->isDarkMode();
-    themeLabel_->setText(dark ? QStringLiteral("야간 모드") : QStringLiteral("주간 모드"));
+    const QString mode = dark ? QStringLiteral("야간 모드") : QStringLiteral("주간 모드");
+    if (themeLabel_->text() != mode) {
+        themeLabel_->setText(mode);
+        announceChange(themeSwitch_, QAccessible::NameChanged);
+    }
     themeLabel_->setFont(theme.bodyMedium.withSize(13).withWeight(QFont::DemiBold).font());
     setTextColor(themeLabel_, theme.text);
     themeSwitch_->setChecked(dark);

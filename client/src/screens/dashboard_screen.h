@@ -48,6 +48,7 @@ private:
     QCoro::Task<> _initApiService();
     QCoro::Task<> _signOut();
     void _toggleStrategyExpansion(const QString& strategy);
+    void orderFocusChain();
 
     QWidget* buildLeftColumn();
     QWidget* buildRightColumn();

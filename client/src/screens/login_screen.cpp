@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "navigation/navigator.h"
@@ -12,6 +13,8 @@
 #include "services/failures.h"
 #include "theme/animated_theme.h"
 #include "widgets/card.h"
+#include "widgets/enter_presses.h"
+#include "widgets/focus_ring.h"
 #include "widgets/icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -53,6 +56,7 @@ void LoginScreen::buildForm() {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setStyleSheet(QStringLiteral(
         "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* canvas = new QWidget(scroll);
@@ -89,6 +93,16 @@ void LoginScreen::buildForm() {
     lockIcon_ = passwordField_->addAction(QIcon(), QLineEdit::LeadingPosition);
     visibilityToggle_ = passwordField_->addAction(QIcon(), QLineEdit::TrailingPosition);
     visibilityToggle_->setToolTip(QStringLiteral("비밀번호 표시"));
+    // The field draws the action as a small button of its own, which the keyboard reaches too
+    // (after the field) and a screen reader names by what it does.
+    for (QObject* shown : visibilityToggle_->associatedObjects()) {
+        if (auto* button = qobject_cast<QToolButton*>(shown)) {
+            visibilityButton_ = button;
+        }
+    }
+    visibilityButton_->setFocusPolicy(Qt::TabFocus);
+    visibilityButton_->setAccessibleName(visibilityToggle_->toolTip());
+    FocusRing::setShape(visibilityButton_, 1, 4);
     passwordError_ = makeLabel(QString(), card_);
 
     for (QLabel* error : {idError_, passwordError_}) {
@@ -100,6 +114,7 @@ void LoginScreen::buildForm() {
     loginButton_->setObjectName(QStringLiteral("loginButton"));
     loginButton_->setMinimumHeight(44);
     loginButton_->setCursor(Qt::PointingHandCursor);
+    FocusRing::setShape(loginButton_, 3, 11);
     loginRing_ = new ProgressRing(20, 2, loginButton_);
     loginRing_->setColor(Qt::white);
     loginRing_->hide();
@@ -109,6 +124,7 @@ void LoginScreen::buildForm() {
     supportButton_->setMinimumHeight(40);
     supportButton_->setCursor(Qt::PointingHandCursor);
     supportButton_->setEnabled(false);
+    FocusRing::setShape(supportButton_, 3, 11);
 
     form->addWidget(logo_);
     form->addWidget(heading_);
@@ -131,8 +147,14 @@ void LoginScreen::buildForm() {
     scroll->setWidget(canvas);
     pages_->addWidget(scroll);
 
+    for (QAbstractButton* button :
+         std::initializer_list<QAbstractButton*>{visibilityButton_, loginButton_, supportButton_}) {
+        pressOnEnter(button);
+    }
+
     setTabOrder(idField_, passwordField_);
-    setTabOrder(passwordField_, loginButton_);
+    setTabOrder(passwordField_, visibilityButton_);
+    setTabOrder(visibilityButton_, loginButton_);
     setTabOrder(loginButton_, supportButton_);
 
     connect(idField_, &QLineEdit::returnPressed, this, [this] { _login(); });
@@ -180,11 +202,13 @@ void LoginScreen::applyTheme() {
         makeIcon(obscurePassword_ ? IconShape::Hidden : IconShape::Visible, theme.icon));
 
     loginButton_->setFont(theme.labelLarge.withWeight(QFont::Bold).font());
+    // No focus frames of the style's on the buttons: the window's focus ring marks keyboard
+    // focus.
     loginButton_->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { background: %1; color: %2; border: none; border-radius: 8px; }"
-            "QPushButton:disabled { background: %3; }"
-            "QPushButton:focus { border: 2px solid %4; }")
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+                       " outline: none; }"
+                       "QPushButton:disabled { background: %3; }"
+                       "QPushButton:focus { border: 2px solid %4; }")
             .arg(theme.primary.name(), theme.onPrimary.name(),
                  withOpacity(theme.primary, 0.6).name(QColor::HexArgb),
                  theme.primary.darker(140).name()));
@@ -192,7 +216,7 @@ void LoginScreen::applyTheme() {
     supportButton_->setFont(theme.labelLarge.font());
     supportButton_->setStyleSheet(
         QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
-                       " border-radius: 8px; }"
+                       " border-radius: 8px; outline: none; }"
                        "QPushButton:disabled { color: %2; border-color: %2; }"
                        "QPushButton:focus { border-width: 2px; }")
             .arg(theme.primary.name(), theme.disabled.name(QColor::HexArgb)));
@@ -341,6 +365,8 @@ void LoginScreen::_togglePasswordVisibility() {
     passwordField_->setEchoMode(obscurePassword_ ? QLineEdit::Password : QLineEdit::Normal);
     visibilityToggle_->setToolTip(obscurePassword_ ? QStringLiteral("비밀번호 표시")
                                                    : QStringLiteral("비밀번호 숨기기"));
+    // A new accessible name is announced by Qt itself.
+    visibilityButton_->setAccessibleName(visibilityToggle_->toolTip());
     applyTheme();
 }
 

@@ -15,6 +15,7 @@
 class ApiService;
 class Card;
 class ProgressRing;
+class QToolButton;
 
 class LoginScreen : public QWidget {
     Q_OBJECT
@@ -34,6 +35,8 @@ public:
     QPushButton* loginButton() const { return loginButton_; }
     QPushButton* supportButton() const { return supportButton_; }
     QAction* visibilityToggle() const { return visibilityToggle_; }
+    // The button the password field shows for the toggle.
+    QToolButton* visibilityButton() const { return visibilityButton_; }
     QLabel* idError() const { return idError_; }
     QLabel* passwordError() const { return passwordError_; }
 
@@ -81,6 +84,7 @@ private:
     QAction* personIcon_ = nullptr;
     QAction* lockIcon_ = nullptr;
     QAction* visibilityToggle_ = nullptr;
+    QToolButton* visibilityButton_ = nullptr;
     QLabel* idError_ = nullptr;
     QLabel* passwordError_ = nullptr;
     QPushButton* loginButton_ = nullptr;

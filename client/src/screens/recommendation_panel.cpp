@@ -6,6 +6,7 @@
 #include "models/percent.h"
 #include "screens/surfaces.h"
 #include "theme/theme.h"
+#include "widgets/accessible_widget.h"
 #include "widgets/icons.h"
 #include "widgets/text_color.h"
 
@@ -73,6 +74,15 @@ QColor RecommendationPanel::colorOf(Recommendation::Side side, const Theme& them
 }
 
 void RecommendationPanel::present(const Recommendation& recommendation, const Theme& theme) {
+    const bool changed =
+        !presented_ || recommendation.side != recommendation_.side ||
+        roundedPercent(recommendation.percentage) != roundedPercent(recommendation_.percentage) ||
+        recommendation.agreement != recommendation_.agreement;
+    recommendation_ = recommendation;
+    presented_ = true;
+    if (changed) {
+        announceChange(this, QAccessible::NameChanged);
+    }
     const QColor color = colorOf(recommendation.side, theme);
     setFill(withOpacity(color, 0.10));
     const QColor text = theme.readable(color, tintOver(color, 0.10, predictionsSurface(theme)));

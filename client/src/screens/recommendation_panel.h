@@ -20,11 +20,15 @@ public:
     static QString labelOf(Recommendation::Side side);
     static QColor colorOf(Recommendation::Side side, const Theme& theme);
 
+    // As last presented; a screen reader reads the block as one sentence made from it.
+    const Recommendation& recommendation() const { return recommendation_; }
     QLabel* sideLabel() const { return side_; }
     QLabel* percentLabel() const { return percent_; }
     QLabel* agreementLabel() const { return agreement_; }
 
 private:
+    Recommendation recommendation_;
+    bool presented_ = false;
     QLabel* title_;
     QLabel* icon_;
     QLabel* side_;

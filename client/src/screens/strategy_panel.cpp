@@ -1,10 +1,13 @@
 #include "screens/strategy_panel.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -17,6 +20,9 @@
 #include "screens/surfaces.h"
 #include "theme/scroll_bar_style.h"
 #include "theme/theme.h"
+#include "widgets/accessible_widget.h"
+#include "widgets/board_keys.h"
+#include "widgets/focus_ring.h"
 #include "widgets/icons.h"
 #include "widgets/text_color.h"
 
@@ -68,6 +74,9 @@ PredictedSide predictedSideOf(const Prediction& prediction) {
 StrategyRow::StrategyRow(const QString& strategy, QWidget* parent)
     : QFrame(parent), strategy_(strategy) {
     setObjectName(QStringLiteral("strategyRow"));
+    // The row is one keyboard stop and, for a screen reader, one button; its labels and strip
+    // are parts of it.
+    setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 2, 0, 2);
     column->setSpacing(0);
@@ -128,6 +137,7 @@ StrategyRow::StrategyRow(const QString& strategy, QWidget* parent)
     // marks above it are all transparent, so every frame shows the box afresh under them.
     strip_ = new QScrollArea(expansion_);
     strip_->setObjectName(QStringLiteral("markerStrip"));
+    strip_->setFocusPolicy(Qt::NoFocus);
     strip_->setFrameShape(QFrame::NoFrame);
     strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -143,6 +153,8 @@ StrategyRow::StrategyRow(const QString& strategy, QWidget* parent)
 
     column->addWidget(line_);
     column->addWidget(expansion_);
+    // The ring sits on the line's box, so that it is not cut off at the sides of the list.
+    FocusRing::setShape(this, 0, 6, line_);
 
     heightAnimation_.setTargetObject(expansion_);
     heightAnimation_.setPropertyName("maximumHeight");
@@ -157,6 +169,10 @@ StrategyRow::StrategyRow(const QString& strategy, QWidget* parent)
 
 void StrategyRow::present(const Prediction& prediction, const QList<PredictionHistory>& records,
                           bool open, const Theme& theme) {
+    // What assistive technology last read, kept only while one listens.
+    const bool listened = presented_ && QAccessible::isActive();
+    const QString nameBefore = listened ? side_->text() + rate_->text() : QString();
+    const bool openBefore = open_;
     const PredictedSide side = predictedSideOf(prediction);
     sideColor_ = side.color;
 
@@ -185,6 +201,8 @@ void StrategyRow::present(const Prediction& prediction, const QList<PredictionHi
 
     if (open) {
         buildExpansion(records, theme);
+    } else {
+        recordsByTurn_.clear();
     }
     if (!presented_ || open != open_) {
         open_ = open;
@@ -198,7 +216,26 @@ void StrategyRow::present(const Prediction& prediction, const QList<PredictionHi
     if (open) {
         QTimer::singleShot(0, this, &StrategyRow::scrollStripToEnd);
     }
+    if (listened) {
+        announce(nameBefore, openBefore);
+    }
     update();
+}
+
+void StrategyRow::announce(const QString& nameBefore, bool openBefore) {
+    if (side_->text() + rate_->text() != nameBefore) {
+        announceChange(this, QAccessible::NameChanged);
+    }
+    if (open_ != openBefore) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (open_) {
+        announceChange(this, QAccessible::DescriptionChanged);
+    }
 }
 
 void StrategyRow::buildExpansion(const QList<PredictionHistory>& records, const Theme& theme) {
@@ -219,7 +256,8 @@ void StrategyRow::buildExpansion(const QList<PredictionHistory>& records, const 
     if (strip_->horizontalScrollBar()->styleSheet() != barStyle) {
         strip_->horizontalScrollBar()->setStyleSheet(barStyle);
     }
-    markers_->setRecords(sortedByTurn(records));
+    recordsByTurn_ = sortedByTurn(records);
+    markers_->setRecords(recordsByTurn_);
     // Room for whole marks above the scroll bar, whether or not the bar is shown.
     strip_->setFixedHeight(markers_->sizeHint().height() +
                            strip_->horizontalScrollBar()->sizeHint().height());
@@ -270,6 +308,56 @@ void StrategyRow::mouseReleaseEvent(QMouseEvent* event) {
     QFrame::mouseReleaseEvent(event);
 }
 
+void StrategyRow::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            toggle();
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            emit stepRequested(event->key() == Qt::Key_Up ? -1 : 1);
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            // An open row's strip scrolls, as a focused board does.
+            if (open_ && strip_->isVisible()) {
+                stripScroll_.stop();
+                QScrollBar* bar = strip_->horizontalScrollBar();
+                const int mark = MarkerStrip::kMarkerSize + MarkerStrip::kGap;
+                if (scrollBoardByKey(bar, event->key(), mark)) {
+                    return;
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void StrategyRow::focusInEvent(QFocusEvent* event) {
+    QFrame::focusInEvent(event);
+    // The list scrolls inside the prediction section when the window is short; the row the
+    // keyboard moved to comes into view. A clicked row is where the pointer left it.
+    if (event->reason() == Qt::MouseFocusReason) {
+        return;
+    }
+    for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* list = qobject_cast<QScrollArea*>(parent)) {
+            list->ensureWidgetVisible(this, 0, 0);
+            break;
+        }
+    }
+}
+
 void StrategyRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (open_ && strip_->isVisibleTo(this)) {
@@ -313,26 +401,50 @@ StrategyPanel::StrategyPanel(QWidget* parent) : QWidget(parent) {
 
 void StrategyPanel::present(const QList<Prediction>& predictions, const SvgDataProvider& data,
                             const QHash<QString, bool>& expanded, const Theme& theme) {
-    // Rows whose strategy is unchanged at their position are kept, with their open state and
-    // animation; the rest are made afresh.
-    qsizetype kept = 0;
-    while (kept < rows_.size() && kept < predictions.size() &&
-           rows_[kept]->strategy() == predictions[kept].strategy) {
-        ++kept;
+    // Rows are kept by strategy name wherever they stand, with their open state, their
+    // animation and the keyboard focus; only rows of strategies that are gone are deleted.
+    QHash<QString, StrategyRow*> existing;
+    for (StrategyRow* row : rows_) {
+        existing.insert(row->strategy(), row);
     }
-    for (qsizetype i = kept; i < rows_.size(); ++i) {
-        delete rows_[i];
+    QList<StrategyRow*> rows;
+    rows.reserve(predictions.size());
+    for (const Prediction& prediction : predictions) {
+        StrategyRow* row = existing.take(prediction.strategy);
+        if (!row) {
+            row = new StrategyRow(prediction.strategy, this);
+            connect(row, &StrategyRow::toggled, this, &StrategyPanel::toggled);
+            connect(row, &StrategyRow::stepRequested, this,
+                    [this, row](int step) { stepFocus(row, step); });
+        }
+        rows.append(row);
     }
-    rows_.resize(kept);
-    for (qsizetype i = kept; i < predictions.size(); ++i) {
-        auto* row = new StrategyRow(predictions[i].strategy, this);
-        connect(row, &StrategyRow::toggled, this, &StrategyPanel::toggled);
-        column_->addWidget(row);
-        rows_.append(row);
+    for (StrategyRow* gone : std::as_const(existing)) {
+        delete gone;
+    }
+    const bool reordered = rows != rows_;
+    if (reordered) {
+        rows_ = rows;
+        for (qsizetype i = 0; i < rows_.size(); ++i) {
+            if (column_->indexOf(rows_[i]) != i) {
+                column_->removeWidget(rows_[i]);
+                column_->insertWidget(static_cast<int>(i), rows_[i]);
+            }
+        }
     }
     for (qsizetype i = 0; i < predictions.size(); ++i) {
         const QString& strategy = predictions[i].strategy;
         rows_[i]->present(predictions[i], data.generateFullHistoryForStrategy(strategy),
                           expanded.value(strategy, false), theme);
+    }
+    if (reordered) {
+        emit rowsChanged();
+    }
+}
+
+void StrategyPanel::stepFocus(StrategyRow* from, int step) {
+    const qsizetype index = rows_.indexOf(from) + step;
+    if (index >= 0 && index < rows_.size()) {
+        rows_[index]->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -1,5 +1,6 @@
 // One row per strategy under "전략별 상세 분석": its predicted side, its hit rate in the current
 // session, and, when opened, its record as a strip of right and wrong marks in turn order.
+// A focused row opens and closes with Space or Enter, and Up and Down move between the rows.
 #pragma once
 
 #include <QFrame>
@@ -50,12 +51,21 @@ public:
     QScrollArea* strip() const { return strip_; }
     // Shown in an open row without records.
     QLabel* emptyRecordLabel() const { return emptyRecord_; }
+    // The open row's records in the strip's order; empty while closed.
+    const QList<PredictionHistory>& recordsByTurn() const { return recordsByTurn_; }
+
+    // Asks for the row to be opened or closed, as a click on it does.
+    void toggle() { emit toggled(strategy_); }
 
 signals:
     void toggled(const QString& strategy);
+    // Up (-1) or Down (+1) pressed on the focused row.
+    void stepRequested(int step);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -63,8 +73,11 @@ private:
     void buildExpansion(const QList<PredictionHistory>& records, const Theme& theme);
     void animateHeight(bool open);
     void scrollStripToEnd();
+    // Tells assistive technology what changed since it last read the row.
+    void announce(const QString& nameBefore, bool openBefore);
 
     QString strategy_;
+    QList<PredictionHistory> recordsByTurn_;
     bool open_ = false;
     bool presented_ = false;
     double barFill_ = 0;
@@ -92,7 +105,7 @@ private:
 };
 
 // The column of rows, one per prediction in the holder's order. Rows are kept by strategy
-// name, so an open row stays open across refreshes.
+// name, so an open row stays open and a focused row keeps the focus across refreshes.
 class StrategyPanel : public QWidget {
     Q_OBJECT
 
@@ -106,8 +119,12 @@ public:
 
 signals:
     void toggled(const QString& strategy);
+    // Rows were added, removed or put in another order: the focus chain needs them anew.
+    void rowsChanged();
 
 private:
+    void stepFocus(StrategyRow* from, int step);
+
     QVBoxLayout* column_;
     QList<StrategyRow*> rows_;
 };

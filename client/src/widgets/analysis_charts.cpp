@@ -7,9 +7,12 @@
 
 #include "theme/animated_theme.h"
 #include "theme/theme.h"
+#include "widgets/accessible_widget.h"
+#include "widgets/big_road_grid.h"
 #include "widgets/chart_data.h"
 #include "widgets/chart_tab_bar.h"
 #include "widgets/chart_views.h"
+#include "widgets/text_alternatives.h"
 #include "widgets/text_color.h"
 
 namespace {
@@ -20,14 +23,12 @@ constexpr int kPanelPadding = 6;
 constexpr int kTitleInset = 2;
 constexpr qreal kCornerRadius = 8;
 
-QWidget* newPage(QWidget* parent) {
-    auto* page = new QWidget(parent);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return page;
-}
-
 }  // namespace
+
+ChartPage::ChartPage(int tab, QWidget* parent) : QWidget(parent), tab_(tab) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
 
 AnalysisCharts::AnalysisCharts(const AnimatedTheme& theme, QWidget* parent)
     : QWidget(parent),
@@ -50,8 +51,8 @@ AnalysisCharts::AnalysisCharts(const AnimatedTheme& theme, QWidget* parent)
     title_->setContentsMargins(kTitleInset, kTitleInset, 0, 0);
     tabs_->addTab(QStringLiteral("게임흐름"));
     tabs_->addTab(QStringLiteral("연승패턴"));
-    pages_->addWidget(newPage(pages_));
-    pages_->addWidget(newPage(pages_));
+    pages_->addWidget(new ChartPage(GameFlowTab, pages_));
+    pages_->addWidget(new ChartPage(StreakTab, pages_));
     pages_->setFixedHeight(kChartHeight);
     connect(tabs_, &QTabBar::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
 
@@ -74,6 +75,10 @@ AnalysisCharts::AnalysisCharts(const AnimatedTheme& theme, QWidget* parent)
 
 void AnalysisCharts::rebuild(const QList<BaccaratResult>& results, bool analysisReady) {
     const bool showCharts = analysisReady && results.size() >= kMinimumResults;
+    const QList<BaccaratResult> shown = showCharts ? results : QList<BaccaratResult>();
+    // Compared only while assistive technology listens: nothing else needs to know.
+    const bool announce = QAccessible::isActive() && !big_road::_areResultsEqual(results_, shown);
+    results_ = shown;
     noticeFrame_->setVisible(!showCharts);
     chartsFrame_->setVisible(showCharts);
     layout_->setContentsMargins(0, showCharts ? 0 : kNoticeMargin, 0,
@@ -90,7 +95,36 @@ void AnalysisCharts::rebuild(const QList<BaccaratResult>& results, bool analysis
         replacePage(GameFlowTab, nullptr);
         replacePage(StreakTab, nullptr);
     }
+    if (announce) {
+        announceCharts();
+    }
     update();
+}
+
+QString AnalysisCharts::textAlternative(int tab) const {
+    if (results_.isEmpty()) {
+        return notice_->text();
+    }
+    return tab == GameFlowTab
+               ? text_alternative::gameFlow(chart_data::_prepareGameFlowData(results_))
+               : text_alternative::streaks(chart_data::_prepareStreakComparisonData(results_));
+}
+
+void AnalysisCharts::announceCharts() {
+    // A tab reads as its title and what its chart says, so that a screen reader on the tabs
+    // hears the chart too: the tab bar is the panel's only keyboard stop. Built only while
+    // assistive technology listens.
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    for (int tab = 0; tab < pages_->count(); ++tab) {
+        tabs_->setAccessibleTabName(tab,
+                                    tabTitle(tab) + QStringLiteral(", ") + textAlternative(tab));
+        QAccessibleEvent named(tabs_, QAccessible::NameChanged);
+        named.setChild(tab);
+        QAccessible::updateAccessibility(&named);
+        announceChange(pages_->widget(tab), QAccessible::DescriptionChanged);
+    }
 }
 
 void AnalysisCharts::replacePage(int tab, QWidget* content) {
@@ -124,6 +158,14 @@ int AnalysisCharts::currentTab() const {
 
 void AnalysisCharts::setCurrentTab(int tab) {
     tabs_->setCurrentIndex(tab);
+}
+
+QTabBar* AnalysisCharts::tabBar() const {
+    return tabs_;
+}
+
+QString AnalysisCharts::tabTitle(int tab) const {
+    return tabs_->tabText(tab);
 }
 
 QWidget* AnalysisCharts::visibleFrame() const {

@@ -13,7 +13,21 @@ class AnimatedTheme;
 class ChartTabBar;
 class QLabel;
 class QStackedWidget;
+class QTabBar;
 class QVBoxLayout;
+
+// One tab's page. A screen reader reads it as the chart it holds, by the chart's text
+// alternative (AnalysisCharts::textAlternative).
+class ChartPage : public QWidget {
+    Q_OBJECT
+
+public:
+    ChartPage(int tab, QWidget* parent);
+    int tab() const { return tab_; }
+
+private:
+    int tab_;
+};
 
 class AnalysisCharts : public QWidget {
     Q_OBJECT
@@ -35,6 +49,11 @@ public:
     QWidget* pageContent(int tab) const;
     int currentTab() const;
     void setCurrentTab(int tab);
+    QTabBar* tabBar() const;
+    QString tabTitle(int tab) const;
+    // What the tab's chart says in words, prepared from the same results as the chart;
+    // "데이터 없음" when the page shows that.
+    QString textAlternative(int tab) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,8 +62,10 @@ private:
     void applyTheme();
     void replacePage(int tab, QWidget* content);
     QWidget* visibleFrame() const;
+    void announceCharts();
 
     const AnimatedTheme& theme_;
+    QList<BaccaratResult> results_;  // as last shown in the charts
     QVBoxLayout* layout_;
     QWidget* noticeFrame_;
     QLabel* notice_;

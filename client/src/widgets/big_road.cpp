@@ -1,5 +1,6 @@
 #include "widgets/big_road.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,8 +13,11 @@
 #include "theme/animated_theme.h"
 #include "theme/scroll_bar_style.h"
 #include "theme/theme.h"
+#include "widgets/accessible_widget.h"
 #include "widgets/big_road_band.h"
 #include "widgets/big_road_grid.h"
+#include "widgets/board_keys.h"
+#include "widgets/focus_ring.h"
 #include "widgets/scroll_glide.h"
 #include "widgets/text_color.h"
 
@@ -56,6 +60,11 @@ BigRoad::BigRoad(const AnimatedTheme& theme, QWidget* parent)
     emptyLabel_->setAlignment(Qt::AlignCenter);
     emptyLabel_->setFixedHeight(kEmptyHeight);
 
+    // The board takes the focus itself, so that it is one stop for the keyboard and one
+    // element for a screen reader; the scroll view inside it is not a stop of its own.
+    setFocusPolicy(Qt::StrongFocus);
+    FocusRing::setShape(this, 2, kCornerRadius + 2, card_);
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
     scrollArea_->setFrameShape(QFrame::NoFrame);
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -91,6 +100,7 @@ void BigRoad::setResults(const QList<BaccaratResult>& results) {
     results_ = results;
     refresh();
     requestScrollAfterFrame();
+    announceChange(this, QAccessible::DescriptionChanged);
 }
 
 void BigRoad::setCellSize(qreal cellSize) {
@@ -149,6 +159,23 @@ void BigRoad::paintEvent(QPaintEvent*) {
         scrollPending_ = false;
         QTimer::singleShot(0, this, &BigRoad::_scrollToLatest);
     }
+}
+
+QScrollBar* BigRoad::scrollBar() const {
+    return scrollArea_->horizontalScrollBar();
+}
+
+void BigRoad::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier && !results_.isEmpty()) {
+        QScrollBar* bar = scrollArea_->horizontalScrollBar();
+        const int column = qRound(BigRoadBand::pitch(cellSize_));
+        // A key takes over from a glide still under way.
+        scrollGlide_.stop();
+        if (scrollBoardByKey(bar, event->key(), column)) {
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void BigRoad::_scrollToLatest() {

@@ -1,5 +1,6 @@
 // The Big Road board: the shoe's results as six rows of discs, one column per run of equal
 // winners, in a horizontal band that follows its newest column whenever the results change.
+// Focused, it scrolls with Left, Right, Home and End.
 #pragma once
 
 #include <QList>
@@ -14,6 +15,7 @@ class AnimatedTheme;
 class BigRoadBand;
 class QLabel;
 class QScrollArea;
+class QScrollBar;
 
 class BigRoad : public QWidget {
     Q_OBJECT
@@ -40,9 +42,11 @@ public:
     // there are no results or the band is not on screen.
     void _scrollToLatest();
     bool isScrolling() const { return scrollGlide_.isRunning(); }
+    QScrollBar* scrollBar() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void applyTheme();

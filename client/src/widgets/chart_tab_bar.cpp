@@ -4,6 +4,7 @@
 
 #include "theme/animated_theme.h"
 #include "theme/theme.h"
+#include "widgets/focus_ring.h"
 
 ChartTabBar::ChartTabBar(const AnimatedTheme& theme, QWidget* parent)
     : QTabBar(parent), theme_(theme) {
@@ -12,6 +13,8 @@ ChartTabBar::ChartTabBar(const AnimatedTheme& theme, QWidget* parent)
     setDocumentMode(true);
     setUsesScrollButtons(false);
     setFixedHeight(kHeight);
+    // Left and Right switch the tabs (QTabBar's own keys); the ring marks the selected one.
+    FocusRing::setShape(this, 0, 4);
     setFont(labelFont(false));
     connect(&theme_, &AnimatedTheme::changed, this, [this] {
         setFont(labelFont(false));

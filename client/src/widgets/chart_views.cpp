@@ -59,6 +59,8 @@ QChart* newChart() {
 
 QChartView* newView(QChart* chart) {
     auto* view = new QChartView(chart);
+    // Nothing in a chart takes keys; the tab bar above it is the keyboard's stop.
+    view->setFocusPolicy(Qt::NoFocus);
     view->setRenderHint(QPainter::Antialiasing);
     view->setFrameShape(QFrame::NoFrame);
     view->setBackgroundBrush(Qt::NoBrush);

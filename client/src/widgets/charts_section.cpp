@@ -24,6 +24,10 @@ void ChartsSection::setCurrentTab(int tab) {
     panel_->setCurrentTab(tab);
 }
 
+QTabBar* ChartsSection::tabBar() const {
+    return panel_->tabBar();
+}
+
 void ChartsSection::rebuild() {
     panel_->rebuild(data_.results(), data_.isAnalysisReady());
 }

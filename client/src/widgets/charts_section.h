@@ -6,6 +6,7 @@
 
 class AnalysisCharts;
 class AnimatedTheme;
+class QTabBar;
 class SvgDataProvider;
 
 class ChartsSection : public QWidget {
@@ -18,6 +19,8 @@ public:
     // 0 "게임흐름", 1 "연승패턴"; the first at creation.
     int currentTab() const;
     void setCurrentTab(int tab);
+    // The tabs' bar: the panel's stop in the keyboard's round.
+    QTabBar* tabBar() const;
 
 private:
     void rebuild();

@@ -16,6 +16,7 @@
 #include "theme/scroll_bar_style.h"
 #include "theme/theme.h"
 #include "widgets/big_road_grid.h"
+#include "widgets/board_keys.h"
 #include "widgets/painted_cache.h"
 #include "widgets/scroll_glide.h"
 
@@ -186,6 +187,8 @@ RoadStrip::RoadStrip(const AnimatedTheme& theme, RoadShape shape, int pitch, QWi
       pitch_(pitch),
       scrollArea_(new QScrollArea(this)),
       band_(new RoadStripBand(*this, scrollArea_)) {
+    // The card the strips stand on takes the keyboard focus for all of them.
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
     scrollArea_->setFrameShape(QFrame::NoFrame);
     // A bar only when there is something to scroll to; its room is kept either way.
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -278,6 +281,11 @@ void RoadStrip::showEvent(QShowEvent* event) {
     // Shown again after giving way to other blocks: the marks may have moved on meanwhile.
     scrollPending_ = true;
     update();
+}
+
+bool RoadStrip::scrollByKey(int key) {
+    scrollGlide_.stop();
+    return scrollBoardByKey(scrollBar(), key, pitch_);
 }
 
 void RoadStrip::_scrollToLatest() {

@@ -49,6 +49,9 @@ public:
     QScrollBar* scrollBar() const;
     bool isScrolling() const { return scrollGlide_.isRunning(); }
 
+    // Left and Right by one column, Home and End to either end; false for any other key.
+    bool scrollByKey(int key);
+
     // Scrolls (300 ms, easing out) so the newest column stands in view with one free column
     // after it; nothing while the strip is hidden.
     void _scrollToLatest();

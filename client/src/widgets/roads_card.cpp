@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -9,7 +10,9 @@
 #include "roads/scoreboard.h"
 #include "theme/animated_theme.h"
 #include "theme/theme.h"
+#include "widgets/accessible_widget.h"
 #include "widgets/big_road_grid.h"
+#include "widgets/focus_ring.h"
 #include "widgets/road_strip.h"
 #include "widgets/text_color.h"
 
@@ -87,6 +90,8 @@ RoadsCard::RoadsCard(const AnimatedTheme& theme, QWidget* parent)
       ifPlayer_(new PreviewMarks(theme, this)) {
     setObjectName(QStringLiteral("roadsCard"));
     setRadius(8);
+    setFocusPolicy(Qt::StrongFocus);
+    FocusRing::setShape(this, 2, 10);
     beads_->setObjectName(QStringLiteral("beadPlate"));
     for (int cycle = 1; cycle <= roads::kRoadCount; ++cycle) {
         derived_[cycle - 1]->setObjectName(QStringLiteral("derivedRoad%1").arg(cycle));
@@ -158,6 +163,20 @@ void RoadsCard::setResults(const QList<BaccaratResult>& results) {
     }
     ifBanker_->setMarks(board.ifBanker);
     ifPlayer_->setMarks(board.ifPlayer);
+    announceChange(this, QAccessible::DescriptionChanged);
+}
+
+void RoadsCard::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier) {
+        bool scrolled = beads_->scrollByKey(event->key());
+        for (RoadStrip* road : derived_) {
+            scrolled = road->scrollByKey(event->key()) && scrolled;
+        }
+        if (scrolled) {
+            return;
+        }
+    }
+    Card::keyPressEvent(event);
 }
 
 void RoadsCard::applyTheme() {

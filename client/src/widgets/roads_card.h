@@ -1,6 +1,7 @@
 // The roads card under the Big Road: the bead plate (육매), the three derived roads (중국점 1군,
 // 2군, 3군) and what each derived road would gain if the next hand were Banker or Player.
-// Redrawn from the holder's results whenever the dashboard refreshes.
+// Redrawn from the holder's results whenever the dashboard refreshes. One keyboard stop: Left,
+// Right, Home and End scroll all its roads together.
 #pragma once
 
 #include <QList>
@@ -50,11 +51,15 @@ public:
     // The holder's results, oldest first. Equal outcomes in the same order change nothing.
     void setResults(const QList<BaccaratResult>& results);
 
+    const QList<BaccaratResult>& results() const { return results_; }
     RoadStrip* beadPlate() const { return beads_; }
     // 1군, 2군, 3군.
     RoadStrip* derivedRoad(int cycle) const { return derived_[cycle - 1]; }
     PreviewMarks* ifBanker() const { return ifBanker_; }
     PreviewMarks* ifPlayer() const { return ifPlayer_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void applyTheme();

@@ -15,6 +15,8 @@ public:
 
     // From the bar's value now to `target`, kept within the bar's range.
     void glide(QScrollBar* bar, int target);
+    // Leaves the bar where the glide has brought it so far.
+    void stop() { animation_.stop(); }
     bool isRunning() const { return animation_.state() == QAbstractAnimation::Running; }
 
 private:

@@ -3,11 +3,15 @@
 #include <QPainter>
 
 #include "theme/theme.h"
+#include "widgets/focus_ring.h"
 
 ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    // Keyboard focus is drawn by the window's focus ring, a pill just around the switch, clear
+    // of the card's edge.
+    FocusRing::setShape(this, 1, sizeHint().height() / 2.0 + 1);
     slide_.setDuration(120);
     connect(&slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         position_ = value.toReal();
@@ -56,10 +60,4 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.setBrush(position_ > 0.5 ? accent_ : offThumb_);
     painter.setPen(QPen(QColor(0, 0, 0, 40), 1));
     painter.drawEllipse(QRectF(x, 2, thumb, thumb));
-    if (hasFocus()) {
-        painter.setPen(QPen(withOpacity(accent_, 0.6), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0,
-                                height() / 2.0);
-    }
 }
