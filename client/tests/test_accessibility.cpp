@@ -173,6 +173,38 @@ private slots:
         QCOMPARE(walkedBack, reversed);
     }
 
+    // Every control the tree lists under the form is named; the fields' icons are unnamed
+    // images, passed over like decoration, not buttons without a name.
+    void theLoginFormHasNoUnnamedControl() {
+        AppFixture fixture;
+        MyApp& app = fixture.start();
+        auto* login = qobject_cast<LoginScreen*>(app.navigator().top());
+        QTRY_VERIFY(login->supportButton()->isEnabled());
+
+        QStringList unnamed;
+        int decorations = 0;
+        QList<QAccessibleInterface*> pending{accessible(login)};
+        while (!pending.isEmpty()) {
+            QAccessibleInterface* node = pending.takeLast();
+            for (int i = 0; i < node->childCount(); ++i) {
+                pending << node->child(i);
+            }
+            const QAccessible::Role role = node->role();
+            const bool control = role == QAccessible::Button || role == QAccessible::EditableText ||
+                                 node->state().focusable;
+            if (control && node->text(QAccessible::Name).isEmpty()) {
+                unnamed << QStringLiteral("%1 (role 0x%2)")
+                               .arg(QString::fromLatin1(node->object()->metaObject()->className()))
+                               .arg(int(role), 0, 16);
+            }
+            if (role == QAccessible::Graphic && node->text(QAccessible::Name).isEmpty()) {
+                ++decorations;
+            }
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+        QCOMPARE(decorations, 2);  // the person and the lock
+    }
+
     void theEyeButtonShowsThePasswordAndSaysSo() {
         AppFixture fixture;
         MyApp& app = fixture.start();

@@ -13,16 +13,19 @@
 #include "screens/screen_accessibility.h"
 #include "services/api_service.h"
 #include "widgets/board_accessibility.h"
+#include "widgets/decorative_icon.h"
 #include "widgets/focus_ring.h"
 
 namespace {
 
-// The painted boards, the charts and the strategy rows read as their own kinds of element.
+// The painted boards, the charts and the strategy rows read as their own kinds of element;
+// the text fields' icons as decoration.
 // Qt keeps factories for the life of the process, so they are installed once.
 void installAccessibleInterfaces() {
     static const bool installed = [] {
         QAccessible::installFactory(boardAccessibleFactory);
         QAccessible::installFactory(screenAccessibleFactory);
+        QAccessible::installFactory(decorativeAccessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);

@@ -13,6 +13,7 @@
 #include "services/failures.h"
 #include "theme/animated_theme.h"
 #include "widgets/card.h"
+#include "widgets/decorative_icon.h"
 #include "widgets/enter_presses.h"
 #include "widgets/focus_ring.h"
 #include "widgets/icons.h"
@@ -82,6 +83,7 @@ void LoginScreen::buildForm() {
     idField_->setAccessibleName(idCaption_->text());
     idCaption_->setBuddy(idField_);
     personIcon_ = idField_->addAction(QIcon(), QLineEdit::LeadingPosition);
+    markDecorative(personIcon_);
     idError_ = makeLabel(QString(), card_);
 
     passwordCaption_ = makeLabel(QStringLiteral("비밀번호"), card_);
@@ -91,6 +93,7 @@ void LoginScreen::buildForm() {
     passwordField_->setEchoMode(QLineEdit::Password);
     passwordCaption_->setBuddy(passwordField_);
     lockIcon_ = passwordField_->addAction(QIcon(), QLineEdit::LeadingPosition);
+    markDecorative(lockIcon_);
     visibilityToggle_ = passwordField_->addAction(QIcon(), QLineEdit::TrailingPosition);
     visibilityToggle_->setToolTip(QStringLiteral("비밀번호 표시"));
     // The field draws the action as a small button of its own, which the keyboard reaches too
