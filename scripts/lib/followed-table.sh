@@ -35,7 +35,7 @@ start_table() {
         --login-listen "127.0.0.1:$login_port" --data-listen "127.0.0.1:$data_port" "$@" \
         >"$work/server.log" 2>&1 &
     pids+=($!)
-    wait_for 15 grep -q "listening" "$work/server.log" || fail "the server did not start"
+    wait_for 15 grep -qs "listening" "$work/server.log" || fail "the server did not start"
 }
 
 # start_client_window CLIENT WORK KEYRING_PASSWORD: a virtual display, then the client in it
