@@ -10,12 +10,15 @@
 #include <termios.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
 
+#include "accounts/password_hasher.hpp"
+#include "accounts/sqlite_account_store.hpp"
 #include "accounts_test_support.hpp"
 #include "http_test_client.hpp"
 #include "metrics_text.hpp"
@@ -338,9 +341,19 @@ TEST_F(ServerProcessTest, CtrlCAtThePasswordPromptGivesTheTerminalItsEchoBack) {
 // "Connection: close"; meanwhile nobody new gets in and idle pollers are let go. Five guesses
 // use the account's burst and three more wait for the next three turns, so the owner, at a new
 // address, waits for the fourth, about 4 s; the stop is asked for once the metrics page shows
-// all four waiting.
+// all four waiting (a guess that has had its turn counts as waiting once answered, so a turn
+// coming while the page is read does not hide the owner). The account's password hash is of
+// the lowest cost: the burst's five checks are over in milliseconds, where five checks at the
+// product's cost can outlast the second after which the next turn is free, leaving the next
+// guess nothing to wait for.
 TEST_F(ServerProcessTest, SigtermAnswersASignInWaitingForItsTurnThenExitsZero) {
-    ASSERT_EQ(user({"add", "demo", "--password-stdin"}, "demo password 1\n").status, 0);
+    {
+        accounts::SqliteAccountStore accounts(db);
+        accounts.add({"demo", std::nullopt,
+                      accounts::hash_password("demo password 1", accounts::HashCost::minimal()),
+                      std::nullopt},
+                     std::time(nullptr));
+    }
     testing::ChildProcess server(command(serve_args({"--metrics-listen", "127.0.0.1:0"})), env());
     const std::string line = server.read_line();
     std::smatch found;
@@ -359,18 +372,23 @@ TEST_F(ServerProcessTest, SigtermAnswersASignInWaitingForItsTurnThenExitsZero) {
                       .status,
                   401u);
     }
+    std::vector<std::unique_ptr<testing::RawConnection>> waiting_guesses;
     const auto waiting_within = [&](double count) {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
             const auto page = testing::HttpConnection(metrics_port).send("GET", "/metrics").body;
-            if (testing::sample_value(page, "obrix_password_checks_waiting") == count) {
+            double waited =
+                testing::sample_value(page, "obrix_password_checks_waiting").value_or(-100);
+            for (const auto& guess : waiting_guesses) {
+                waited += guess->received_within("HTTP/1.1", std::chrono::milliseconds(0)) ? 1 : 0;
+            }
+            if (waited == count) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the pace of the looks
         }
         return false;
     };
-    std::vector<std::unique_ptr<testing::RawConnection>> waiting_guesses;
     for (int guesser = 7; guesser < 10; ++guesser) {
         waiting_guesses.push_back(std::make_unique<testing::RawConnection>(
             login_port, "127.0.0." + std::to_string(guesser)));
