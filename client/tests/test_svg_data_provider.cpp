@@ -167,8 +167,8 @@ private slots:
     // every poll, flushes its keys together, once.
     void aSaveOfTheCacheWritesTheFileOnce() {
         ProviderFixture fixture;
-        fixture.settingsFormat =
-            QSettings::registerFormat(QStringLiteral("counted"), readCountedSettings, writeCountedSettings);
+        fixture.settingsFormat = QSettings::registerFormat(
+            QStringLiteral("counted"), readCountedSettings, writeCountedSettings);
         auto provider = fixture.makeReadyProvider();
         fixture.serveMarks(marksJson(QStringLiteral("shoe1"), QStringLiteral("PBP")));
 
@@ -182,9 +182,12 @@ private slots:
         }
         const QSettings store = fixture.settings();
         QCOMPARE(store.value(ResultCacheKeys::resultCount).toInt(), 3);
-        QCOMPARE(store.value(ResultCacheKeys::gameSession).toString(), provider->currentGameSessionId());
+        QCOMPARE(store.value(ResultCacheKeys::gameSession).toString(),
+                 provider->currentGameSessionId());
         QCOMPARE(store.value(ResultCacheKeys::backup), store.value(ResultCacheKeys::results));
-        QVERIFY(store.value(ResultCacheKeys::lastUpdateTime).toString().endsWith(QStringLiteral(":11.120")));
+        QVERIFY(store.value(ResultCacheKeys::lastUpdateTime)
+                    .toString()
+                    .endsWith(QStringLiteral(":11.120")));
     }
 
     void changeDetectionRules_data() {
