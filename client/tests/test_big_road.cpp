@@ -172,6 +172,28 @@ private slots:
         }
     }
 
+    // A hand that adds no column leaves the newest column where it stands: no glide runs, so
+    // none of its frames is drawn.
+    void aHandThatAddsNoColumnStartsNoGlide() {
+        AnimatedTheme theme(lightTheme());
+        BigRoad board(theme);
+        const QString hands = alternating(120);
+        board.setResults(shoe(hands));
+        board.resize(300, 200);
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        QScrollBar* bar = board.findChild<QScrollArea*>()->horizontalScrollBar();
+        QTRY_COMPARE(bar->value(), 120 * 16 - 80 + 16);
+        QTRY_VERIFY(!board.isScrolling());
+
+        // The last hand's winner again: a second disc under it, in the same column.
+        board.setResults(shoe(hands + hands.back()));
+        board.repaint();
+        QCoreApplication::processEvents();
+        QVERIFY(!board.isScrolling());
+        QCOMPARE(bar->value(), 120 * 16 - 80 + 16);
+    }
+
     void scrollStaysInsideTheRange() {
         AnimatedTheme theme(lightTheme());
         BigRoad board(theme);

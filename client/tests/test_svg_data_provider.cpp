@@ -36,6 +36,23 @@ QString history(const char* strategy, int turn, bool correct) {
         .arg(turn);
 }
 
+// A settings format that counts the times its file is written: each flush that has something to
+// store writes the whole file once.
+int settingsFileWrites = 0;
+
+bool readCountedSettings(QIODevice& device, QSettings::SettingsMap& map) {
+    QDataStream stream(&device);
+    stream >> map;
+    return stream.status() == QDataStream::Ok;
+}
+
+bool writeCountedSettings(QIODevice& device, const QSettings::SettingsMap& map) {
+    ++settingsFileWrites;
+    QDataStream stream(&device);
+    stream << map;
+    return stream.status() == QDataStream::Ok;
+}
+
 }  // namespace
 
 class TestSvgDataProvider : public QObject {
@@ -144,6 +161,33 @@ private slots:
         QCOMPARE(store.value(ResultCacheKeys::backup).toString(), cached);
         QCOMPARE(store.value(ResultCacheKeys::results).toString(), cached);
         QVERIFY(store.value(ResultCacheKeys::lastUpdateTime).toString().endsWith(QStringLiteral(":10.620")));
+    }
+
+    // Every flush rewrites the whole file and syncs it to disk: a save of the cache, made after
+    // every poll, flushes its keys together, once.
+    void aSaveOfTheCacheWritesTheFileOnce() {
+        ProviderFixture fixture;
+        fixture.settingsFormat = QSettings::registerFormat(
+            QStringLiteral("counted"), readCountedSettings, writeCountedSettings);
+        auto provider = fixture.makeReadyProvider();
+        fixture.serveMarks(marksJson(QStringLiteral("shoe1"), QStringLiteral("PBP")));
+
+        // The first save has no backup to keep; the second keeps the first as its backup.
+        for (const int keys : {4, 5}) {
+            settingsFileWrites = 0;
+            fixture.now += 1s;
+            awaitTask(provider->fetchSvgData());
+            QCOMPARE(settingsFileWrites, 1);
+            QCOMPARE(fixture.settings().allKeys().size(), keys);
+        }
+        const QSettings store = fixture.settings();
+        QCOMPARE(store.value(ResultCacheKeys::resultCount).toInt(), 3);
+        QCOMPARE(store.value(ResultCacheKeys::gameSession).toString(),
+                 provider->currentGameSessionId());
+        QCOMPARE(store.value(ResultCacheKeys::backup), store.value(ResultCacheKeys::results));
+        QVERIFY(store.value(ResultCacheKeys::lastUpdateTime)
+                    .toString()
+                    .endsWith(QStringLiteral(":11.120")));
     }
 
     void changeDetectionRules_data() {

@@ -289,28 +289,35 @@ void SvgDataProvider::_navigateToLogin() {
 
 // ---- the cache and the reset -----------------------------------------------------------
 
-// One write of the preferences store, flushed at once; a flush that does not take is a
-// failure. A failed write is taken back, so the store reads as it did before it (QSettings
-// would otherwise show the unwritten value as if it were stored). QSettings also keeps
-// reporting an error once one happened, so the store is opened afresh before its next use:
-// the next write reports its own outcome.
-void SvgDataProvider::writePreference(const QString& key, const QVariant& value) {
+// Writes to the preferences store, flushed at once and together: every flush rewrites the whole
+// file and syncs it to disk, so a save of the cache flushes once, not once a key. A flush that
+// does not take is a failure of all of them, named after the first key. Failed writes are taken
+// back, so the store reads as it did before them (QSettings would otherwise show the unwritten
+// values as if they were stored). QSettings also keeps reporting an error once one happened, so
+// the store is opened afresh before its next use: the next write reports its own outcome.
+void SvgDataProvider::writePreferences(const PreferenceWrites& writes) {
     QSettings& store = preferences();
-    const QVariant before = store.value(key);
-    store.setValue(key, value);
+    QList<QVariant> before;
+    before.reserve(writes.size());
+    for (const auto& [key, value] : writes) {
+        before.append(store.value(key));
+        store.setValue(key, value);
+    }
     store.sync();
     if (store.status() == QSettings::NoError) {
         return;
     }
-    if (before.isValid()) {
-        store.setValue(key, before);
-    } else {
-        store.remove(key);
+    for (qsizetype i = writes.size() - 1; i >= 0; --i) {
+        if (before[i].isValid()) {
+            store.setValue(writes[i].first, before[i]);
+        } else {
+            store.remove(writes[i].first);
+        }
     }
     const std::string where = store.fileName().toStdString();
     preferencesFailed_ = true;
-    throw PreferencesWriteError("the preferences store could not write \"" + key.toStdString() +
-                                "\" to " + where);
+    throw PreferencesWriteError("the preferences store could not write \"" +
+                                writes.first().first.toStdString() + "\" to " + where);
 }
 
 QSettings& SvgDataProvider::preferences() {
@@ -326,14 +333,16 @@ QCoro::Task<> SvgDataProvider::_saveCache() {
         co_return;
     }
     try {
+        PreferenceWrites writes;
         const QVariant previous = preferences().value(ResultCacheKeys::results);
         if (previous.isValid()) {
-            writePreference(ResultCacheKeys::backup, previous);
+            writes.append({ResultCacheKeys::backup, previous});
         }
-        writePreference(ResultCacheKeys::results, encodeResultsCache(results_));
-        writePreference(ResultCacheKeys::lastUpdateTime, formatLocalTimestamp(deps_.clock()));
-        writePreference(ResultCacheKeys::gameSession, currentGameSessionId_);
-        writePreference(ResultCacheKeys::resultCount, currentResultCount_);
+        writes.append({ResultCacheKeys::results, encodeResultsCache(results_)});
+        writes.append({ResultCacheKeys::lastUpdateTime, formatLocalTimestamp(deps_.clock())});
+        writes.append({ResultCacheKeys::gameSession, currentGameSessionId_});
+        writes.append({ResultCacheKeys::resultCount, currentResultCount_});
+        writePreferences(writes);
         cacheSaveAttempts_ = 0;
     } catch (const std::exception& e) {
         consoleLine(QStringLiteral("Error saving cache: ") + failureText(e));
@@ -357,7 +366,7 @@ QCoro::Task<> SvgDataProvider::_handleCacheSaveFailure() {
         const QVariant backup =
             preferences_ ? preferences().value(ResultCacheKeys::backup) : QVariant();
         if (backup.isValid()) {
-            writePreference(ResultCacheKeys::results, backup);
+            writePreferences({{ResultCacheKeys::results, backup}});
             consoleLine(QStringLiteral("Restored from backup cache"));
             cacheSaveAttempts_ = 0;
             co_return;

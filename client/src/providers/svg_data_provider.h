@@ -83,7 +83,9 @@ private:
     QCoro::Task<> _clearAllData();
     QCoro::Task<> _initApiService();
     void _navigateToLogin();
-    void writePreference(const QString& key, const QVariant& value);
+    // Keys and values written together, in this order, with one flush.
+    using PreferenceWrites = QList<std::pair<QString, QVariant>>;
+    void writePreferences(const PreferenceWrites& writes);
     QSettings& preferences();
 
     Dependencies deps_;

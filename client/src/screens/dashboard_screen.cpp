@@ -371,7 +371,7 @@ void DashboardScreen::refresh() {
     refreshPredictions(data, theme);
     bigRoad_->setResults(data.results());
     roadsCard_->setResults(data.results());
-    update();
+    // No repaint of the whole screen: every part repaints itself when what it shows changes.
 }
 
 void DashboardScreen::applyTheme() {
@@ -387,6 +387,8 @@ void DashboardScreen::applyTheme() {
             .arg(theme.error.name(), withOpacity(theme.error, 0.5).name(QColor::HexArgb),
                  withOpacity(theme.error, 0.08).name(QColor::HexArgb)));
     refresh();
+    // The background is the theme's.
+    update();
 }
 
 void DashboardScreen::styleCards(const Theme& theme) {

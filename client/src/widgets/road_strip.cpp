@@ -40,11 +40,15 @@ QRgb beadFill(roads::BeadKind kind) {
 
 }  // namespace
 
-// Paints the grid lines and every mark inside the exposed columns. It is transparent: the card
-// under the scroll area shows through between the lines.
+// Paints the grid lines and every mark inside the exposed columns, over the card's own colour:
+// the strips stand on a card of the theme's card colour, and a band that paints that colour
+// itself is opaque, so a glide moves the pixels already drawn and paints only the columns coming
+// into view, instead of repainting the card and the screen behind the whole view every frame.
 class RoadStripBand : public QWidget {
 public:
-    explicit RoadStripBand(RoadStrip& strip, QWidget* parent) : QWidget(parent), strip_(strip) {}
+    explicit RoadStripBand(RoadStrip& strip, QWidget* parent) : QWidget(parent), strip_(strip) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,10 +76,11 @@ void RoadStripBand::paintEvent(QPaintEvent* event) {
     const int last = std::max(first, event->rect().right() / pitch);
     const QRect box =
         QRect(first * pitch, 0, (last - first + 1) * pitch + 1, height()).intersected(rect());
+    QPainter painter(this);
+    painter.fillRect(event->rect(), theme.card);
     if (box.isEmpty()) {
         return;
     }
-    QPainter painter(this);
     view_.draw(painter, box, std::tuple(strip_.version_, first, theme.divider, theme.isDark),
                [&](QPainter& columns) { paintColumns(columns, first, last, theme); });
 }

@@ -18,8 +18,14 @@ ScrollGlide::~ScrollGlide() {
 
 void ScrollGlide::glide(QScrollBar* bar, int target) {
     animation_.stop();
+    const int end = std::clamp(target, bar->minimum(), bar->maximum());
+    // A bar already there would stand still through the glide, which would still run its
+    // frames: most hands add no column.
+    if (bar->value() == end) {
+        return;
+    }
     animation_.setTargetObject(bar);
     animation_.setStartValue(bar->value());
-    animation_.setEndValue(std::clamp(target, bar->minimum(), bar->maximum()));
+    animation_.setEndValue(end);
     animation_.start();
 }

@@ -13,7 +13,8 @@ public:
     ScrollGlide();
     ~ScrollGlide();
 
-    // From the bar's value now to `target`, kept within the bar's range.
+    // From the bar's value now to `target`, kept within the bar's range; nothing when the bar is
+    // there already.
     void glide(QScrollBar* bar, int target);
     // Leaves the bar where the glide has brought it so far.
     void stop() { animation_.stop(); }

@@ -72,7 +72,7 @@ std::unique_ptr<SvgDataProvider> ProviderFixture::makeProvider(std::chrono::mill
     SvgDataProvider::Dependencies deps{
         .apiService = [this]() -> QCoro::Task<ApiService*> { co_return api_.get(); },
         .openPreferences =
-            [this] { return std::make_unique<QSettings>(settingsPath, QSettings::IniFormat); },
+            [this] { return std::make_unique<QSettings>(settingsPath, settingsFormat); },
         .connectivity = ownedConnectivity,
         .credentials = std::make_shared<KeychainCredentialStore>(),
         .navigateToLogin = [this] { ++navigations; },

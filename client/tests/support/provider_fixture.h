@@ -47,6 +47,8 @@ public:
     SwitchableConnectivity* connectivity = nullptr;  // owned by the holder's dependencies
     QTemporaryDir folder;
     QString settingsPath;
+    // The store's file format; a test may register its own to watch the writes.
+    QSettings::Format settingsFormat = QSettings::IniFormat;
     int navigations = 0;
     QList<std::chrono::milliseconds> waits;
     Timestamp now = Timestamp(std::chrono::microseconds(1'740'805'509'120'000));
@@ -64,7 +66,7 @@ public:
     void serveMarks(const QByteArray& body);
     void servePredictions(const QByteArray& body, int status = 200);
 
-    QSettings settings() const { return QSettings(settingsPath, QSettings::IniFormat); }
+    QSettings settings() const { return QSettings(settingsPath, settingsFormat); }
     // Points the store at a path that cannot be written (its folder is a plain file), or back.
     void breakStore();
     void repairStore();
