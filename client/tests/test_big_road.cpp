@@ -32,6 +32,23 @@ QLabel* labelWithText(const QWidget& widget, const QString& text) {
     return nullptr;
 }
 
+// Shows the board with `hands` in a 300 x 200 window and waits for its first glide, to the
+// newest of the 120 alternating columns, to end; returns its scroll bar.
+QScrollBar* showAtTheNewestColumn(BigRoad& board, const QString& hands) {
+    board.setResults(shoe(hands));
+    board.resize(300, 200);
+    board.show();
+    if (!QTest::qWaitForWindowExposed(&board)) {
+        return nullptr;
+    }
+    QScrollBar* bar = board.findChild<QScrollArea*>()->horizontalScrollBar();
+    if (!QTest::qWaitFor(
+            [&] { return bar->value() == 120 * 16 - 80 + 16 && !board.isScrolling(); })) {
+        return nullptr;
+    }
+    return bar;
+}
+
 }  // namespace
 
 class TestBigRoad : public QObject {
@@ -146,15 +163,9 @@ private slots:
 
         AnimatedTheme theme(lightTheme());
         BigRoad board(theme);
-        board.setResults(shoe(alternating(120)));
-        board.resize(300, 200);
-        board.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&board));
-        QScrollBar* bar = board.findChild<QScrollArea*>()->horizontalScrollBar();
-
         // The first frame queues the first scroll.
-        QTRY_COMPARE(bar->value(), 120 * 16 - 80 + 16);
-        QTRY_VERIFY(!board.isScrolling());
+        QScrollBar* bar = showAtTheNewestColumn(board, alternating(120));
+        QVERIFY2(bar, "the first glide did not reach the newest column");
 
         // The user scrolls back to the start; then the holder hands over the next results.
         bar->setValue(0);
@@ -178,13 +189,8 @@ private slots:
         AnimatedTheme theme(lightTheme());
         BigRoad board(theme);
         const QString hands = alternating(120);
-        board.setResults(shoe(hands));
-        board.resize(300, 200);
-        board.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&board));
-        QScrollBar* bar = board.findChild<QScrollArea*>()->horizontalScrollBar();
-        QTRY_COMPARE(bar->value(), 120 * 16 - 80 + 16);
-        QTRY_VERIFY(!board.isScrolling());
+        QScrollBar* bar = showAtTheNewestColumn(board, hands);
+        QVERIFY2(bar, "the first glide did not reach the newest column");
 
         // The last hand's winner again: a second disc under it, in the same column.
         board.setResults(shoe(hands + hands.back()));
