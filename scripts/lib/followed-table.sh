@@ -39,14 +39,16 @@ start_table() {
 }
 
 # start_client_window CLIENT WORK KEYRING_PASSWORD: a virtual display, then the client in it
-# inside a private session, its console in WORK/client.log. Sets DISPLAY, window and client_pid.
+# inside a private session, its console in WORK/client.log. Sets DISPLAY, window, client_pid and
+# client_log.
 start_client_window() {
     local client=$1 work=$2 secret=$3
     Xvfb -displayfd 5 -screen 0 1280x900x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
     pids+=($!)
     wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
     export DISPLAY=":$(cat "$work/display")"
-    start_private_session "$work/run" "$secret" "$client" >"$work/client.log" 2>&1 &
+    client_log=$work/client.log
+    start_private_session "$work/run" "$secret" "$client" >"$client_log" 2>&1 &
     pids+=($!)
     window=""
     wait_for 30 find_client_window || fail "the client window did not appear"
@@ -70,7 +72,6 @@ sign_in_by_typing() {
     xdotool key Tab
     xdotool type --delay 30 "$password"
     xdotool key Return
-    client_log=$work/client.log
     wait_for 30 boards_seen_at_least 1 || fail "the client did not start following the table after signing in"
 }
 

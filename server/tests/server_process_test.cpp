@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -377,12 +378,12 @@ TEST_F(ServerProcessTest, SigtermAnswersASignInWaitingForItsTurnThenExitsZero) {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
             const auto page = testing::HttpConnection(metrics_port).send("GET", "/metrics").body;
-            double waited =
-                testing::sample_value(page, "obrix_password_checks_waiting").value_or(-100);
-            for (const auto& guess : waiting_guesses) {
-                waited += guess->received_within("HTTP/1.1", std::chrono::milliseconds(0)) ? 1 : 0;
-            }
-            if (waited == count) {
+            const auto waiting = testing::sample_value(page, "obrix_password_checks_waiting");
+            const auto answered = std::count_if(
+                waiting_guesses.begin(), waiting_guesses.end(), [](const auto& guess) {
+                    return guess->received_within("HTTP/1.1", std::chrono::milliseconds(0));
+                });
+            if (waiting && *waiting + static_cast<double>(answered) == count) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the pace of the looks
